@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package the saver, its tests and its resource generators need.
+# Run as root; does nothing that is already done.
+set -euo pipefail
+
+packages=(
+  cmake g++ make pkg-config libx11-dev libgl-dev libglu1-mesa-dev libstb-dev libgtest-dev
+  g++-mingw-w64-x86-64 wine wine64
+  xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick libgl1-mesa-dri mesa-utils
+  locales fonts-liberation2 fonts-dejavu-core
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# A locale whose decimal mark is a comma, for the reader's locale test.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
+  grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' >> /etc/locale.gen
+  locale-gen >/dev/null
+fi

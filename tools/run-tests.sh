@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the Linux program and the Windows cross-build, and runs
+# every test: natively, and the Windows tests under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+[ "${GD_SKIP_INSTALL:-}" = 1 ] || bash tools/install-deps.sh
+
+jobs=$(nproc)
+cmake -S . -B build
+cmake --build build -j "$jobs"
+cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+cmake --build build-win -j "$jobs"
+
+# One virtual display for the render and end-to-end tests of both builds.
+if [ -z "${DISPLAY:-}" ]; then
+  export DISPLAY=:93
+  Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+fi
+
+status=0
+echo "== Linux tests =="
+(cd build && ctest --output-on-failure -j "$jobs") || status=1
+
+echo "== Windows tests (Wine) =="
+source tools/wine-env.sh
+(cd build-win && ctest --output-on-failure --timeout 900) || status=1
+wineserver -k >/dev/null 2>&1 || true
+exit $status
