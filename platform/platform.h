@@ -1,0 +1,154 @@
+// The layer in place of the form library and the operating system. One interface, three
+// implementations: platform/x11 (Xlib + GLX), platform/win32 (Win32 + WGL) and
+// platform/headless (no window, a hand-driven clock; for tests).
+//
+// [SECTION] Window events   what a window reports to its owner
+// [SECTION] Window          one top-level, full-screen or child window with a GL context
+// [SECTION] Platform        the application object: windows, messages, clock, cursor,
+//                           single-instance lock, screen-saver flag, password hooks, errors
+//
+// All calls happen on the one user-interface thread. Timers are not here: they are
+// portable (platform/timer.h) and fired by the message loop from Platform::Now().
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/keys.h"
+
+namespace gd {
+
+// An X11 Window id or a Win32 HWND.
+using NativeWindow = std::uintptr_t;
+
+//-----------------------------------------------------------------------------------------
+// [SECTION] Window events
+//-----------------------------------------------------------------------------------------
+class WindowEvents {
+ public:
+  virtual ~WindowEvents() = default;
+  // The client area changed size (also once when first shown); `outer_width` is the width
+  // of the window with its frame.
+  virtual void OnResize(int client_width, int client_height, int outer_width) = 0;
+  virtual void OnPaint() {}
+  // Every key-down, auto-repeats included. Shift and Ctrl are the keys' current state,
+  // Alt comes with the key message itself.
+  virtual void OnKeyDown(std::uint16_t key, ShiftState shift) { (void)key, (void)shift; }
+  // Only for key-downs that yield a character (letters, digits, punctuation, Space, Enter,
+  // Escape, Backspace, Ctrl+letter); the character in Windows-1251.
+  virtual void OnKeyPress(char ch) { (void)ch; }
+  virtual void OnMouseMove(int x, int y, ShiftState shift) { (void)x, (void)y, (void)shift; }
+  virtual void OnMouseDown(int button, int x, int y, ShiftState shift) {
+    (void)button, (void)x, (void)y, (void)shift;
+  }
+  // In units of 120 per notch, positive away from the user.
+  virtual void OnMouseWheel(int delta, ShiftState shift) { (void)delta, (void)shift; }
+  // The window is closing: asked by Window::Close, by the user, or because its host went
+  // away. Runs once; the window is hidden and the message loop ends afterwards.
+  virtual void OnClose() {}
+};
+
+//-----------------------------------------------------------------------------------------
+// [SECTION] Window
+//-----------------------------------------------------------------------------------------
+enum class WindowKind {
+  kNormal,      // an ordinary framed window
+  kFullScreen,  // borderless, topmost, covering the whole screen
+  kChild,       // filling a foreign host window, borderless
+};
+
+struct WindowOptions {
+  WindowKind kind = WindowKind::kNormal;
+  NativeWindow parent = 0;  // the host, for kChild
+  int width = 800;          // for kNormal
+  int height = 600;
+  std::string title = "Glimmerdrift";
+  // For a child: follow the host's size and close when the host is destroyed.
+  bool follow_host = true;
+};
+
+class Window {
+ public:
+  virtual ~Window() = default;
+  virtual void Show() = 0;
+  // Asks the window to close (as WM_CLOSE): OnClose runs from the message loop.
+  virtual void Close() = 0;
+  virtual bool IsClosed() const = 0;
+  virtual int ClientWidth() const = 0;
+  virtual int ClientHeight() const = 0;
+  virtual NativeWindow Handle() const = 0;
+  // The window's legacy (fixed-function) OpenGL context.
+  virtual void MakeCurrent() = 0;
+  virtual void SwapBuffers() = 0;
+  // Hides the mouse cursor inside the window.
+  virtual void SetCursorHidden(bool hidden) = 0;
+  // The GL_RENDERER string of the context, for the log.
+  virtual std::string RendererName() = 0;
+};
+
+//-----------------------------------------------------------------------------------------
+// [SECTION] Platform
+//-----------------------------------------------------------------------------------------
+struct ScreenPoint {
+  int x = 0, y = 0;
+  bool operator==(const ScreenPoint&) const = default;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Windows. Nothing when it could not be made (the reason is then in LastError()).
+  virtual std::unique_ptr<Window> CreateWindow(const WindowOptions& options,
+                                               WindowEvents& events) = 0;
+  // Whether `handle` names an existing window that can host a child.
+  virtual bool IsWindow(NativeWindow handle) = 0;
+
+  // Messages: handles every pending one; false once the application should end. A
+  // termination request (SIGTERM on Linux) closes every window as Close() does.
+  virtual bool ProcessMessages() = 0;
+  // Blocks until a message arrives or `seconds` pass.
+  virtual void WaitForMessages(double seconds) = 0;
+  virtual void Sleep(int milliseconds) = 0;
+  // Ends the message loop at the next ProcessMessages.
+  virtual void Quit() = 0;
+
+  // Seconds of a high-resolution monotonic clock.
+  virtual double Now() = 0;
+
+  virtual int ScreenWidth() = 0;
+  virtual int ScreenHeight() = 0;
+  virtual ScreenPoint CursorPos() = 0;
+  // Hides or shows the system cursor (counted, as ShowCursor is).
+  virtual void ShowCursor(bool show) = 0;
+
+  // Single instance: true when this process now holds the named lock for its whole life;
+  // false when another process holds it or it cannot be made.
+  virtual bool AcquireInstanceLock(const std::string& name) = 0;
+
+  // The system's screen-saver-active flag. Get gives nothing when it cannot be read;
+  // Set returns false when it could not be written.
+  virtual std::optional<bool> GetScreenSaverActive() = 0;
+  virtual bool SetScreenSaverActive(bool active) = 0;
+
+  // The system's saver password: whether a password is to be asked on closing
+  // ("Control Panel\Desktop" "ScreenSaveUsePassword"), the check itself (nothing when the
+  // system has no such function: the saver then closes), and the change dialog.
+  virtual bool PasswordRequired() = 0;
+  virtual std::optional<bool> VerifyPassword(NativeWindow window) = 0;
+  virtual void ChangePassword(NativeWindow parent) = 0;
+
+  // An error the user should see: a message box where one can be shown, always stderr.
+  virtual void ShowError(const std::string& message) = 0;
+  virtual void Beep() = 0;
+
+  // Why the last CreateWindow failed, in words for the user.
+  virtual std::string LastError() const = 0;
+};
+
+// The platform of the system the program was built for.
+std::unique_ptr<Platform> CreateSystemPlatform();
+
+}  // namespace gd
