@@ -1,0 +1,146 @@
+#include "app/screen_saver.h"
+
+#include <cctype>
+#include <charconv>
+
+#include "app/form1.h"
+#include "platform/log.h"
+
+namespace gd {
+namespace {
+
+const char* ModeName(SaverMode mode) {
+  switch (mode) {
+    case SaverMode::kConfigure: return "configure";
+    case SaverMode::kChangePassword: return "password";
+    case SaverMode::kPreview: return "preview";
+    case SaverMode::kRun: return "run";
+    case SaverMode::kHosted: return "hosted";
+  }
+  return "?";
+}
+
+}  // namespace
+
+std::optional<NativeWindow> ParseWindowId(const std::string& text) {
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const char* first = text.data() + (hex ? 2 : 0);
+  const char* last = text.data() + text.size();
+  std::uint64_t value = 0;
+  const auto [end, ec] = std::from_chars(first, last, value, hex ? 16 : 10);
+  if (first == last || ec != std::errc() || end != last) return std::nullopt;
+  return static_cast<NativeWindow>(value);
+}
+
+ModeDecision DecideMode(const std::vector<std::string>& args) {
+  ModeDecision d;
+  if (args.empty()) {
+    d.mode = SaverMode::kConfigure;
+    return d;
+  }
+  const char c = args[0].size() >= 2
+                     ? static_cast<char>(std::toupper(static_cast<unsigned char>(args[0][1])))
+                     : '\0';
+  if (args.size() >= 2) d.handle = ParseWindowId(args[1]).value_or(0);
+  if (c == 'C') {
+    d.mode = SaverMode::kConfigure;
+  } else if (args.size() == 1) {
+    d.mode = SaverMode::kRun;
+  } else if (c == 'A') {
+    d.mode = SaverMode::kChangePassword;
+  } else if (c == 'P') {
+    d.mode = SaverMode::kPreview;
+  } else {
+    d.mode = SaverMode::kRun;
+  }
+  return d;
+}
+
+TScreenSaver::TScreenSaver(Platform& platform, TForm1& form, TimerQueue& timers)
+    : platform_(platform), form_(form), timers_(timers) {}
+
+void TScreenSaver::Loaded(const ModeDecision& decision) {
+  decision_ = decision;
+  log::Line(std::string("mode: ") + ModeName(decision.mode) +
+            (decision.handle != 0 ? " " + std::to_string(decision.handle) : ""));
+  switch (decision.mode) {
+    case SaverMode::kConfigure:
+      form_.Guard([this] { form_.ScreenSaver1PropertiesRequested(); });
+      end_requested_ = true;
+      break;
+    case SaverMode::kChangePassword:
+      platform_.ChangePassword(decision.handle);
+      end_requested_ = true;
+      break;
+    case SaverMode::kPreview:
+    case SaverMode::kHosted:
+      break;
+    case SaverMode::kRun:
+      if (!platform_.AcquireInstanceLock(kInstanceLockName)) {
+        log::Line("mode: another instance runs; ending");
+        end_requested_ = true;
+        break;
+      }
+      watching_input_ = true;
+      poll_timer_ = std::make_unique<TTimer>(timers_, kCursorPollMs, true,
+                                             [this] { PollCursor(true); });
+      PollCursor(false);
+      platform_.ShowCursor(false);
+      break;
+  }
+}
+
+WindowOptions TScreenSaver::MainWindowOptions() const {
+  WindowOptions options;
+  switch (decision_.mode) {
+    case SaverMode::kRun:
+      options.kind = WindowKind::kFullScreen;
+      break;
+    case SaverMode::kPreview:
+      options.kind = WindowKind::kChild;
+      options.parent = decision_.handle;
+      break;
+    case SaverMode::kHosted:
+      options.kind = decision_.full_screen_host ? WindowKind::kFullScreen : WindowKind::kChild;
+      options.parent = decision_.handle;
+      break;
+    default:
+      break;
+  }
+  return options;
+}
+
+void TScreenSaver::WindowShown(Window& window) {
+  window_ = &window;
+  if (decision_.mode == SaverMode::kPreview || decision_.mode == SaverMode::kHosted ||
+      watching_input_)
+    window.SetCursorHidden(true);
+}
+
+void TScreenSaver::KeyPressed() {
+  if (watching_input_) CloseCheck();
+}
+
+bool TScreenSaver::CloseCheck() {
+  log::Line("close-check: asked");
+  bool answer = true;
+  if (platform_.PasswordRequired()) {
+    const std::optional<bool> verified =
+        platform_.VerifyPassword(window_ != nullptr ? window_->Handle() : 0);
+    if (verified) answer = *verified;
+  }
+  log::Line(std::string("close-check: answer ") + (answer ? "1" : "0"));
+  if (answer) {
+    platform_.ShowCursor(true);
+    if (window_ != nullptr) window_->Close();
+  }
+  return answer;
+}
+
+void TScreenSaver::PollCursor(bool from_timer) {
+  const ScreenPoint pos = platform_.CursorPos();
+  if (from_timer && !(pos == last_cursor_) && CloseCheck()) poll_timer_->SetEnabled(false);
+  last_cursor_ = pos;
+}
+
+}  // namespace gd
