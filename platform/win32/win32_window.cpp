@@ -1,0 +1,348 @@
+// One Win32 window with a legacy WGL context, and its window procedure.
+#include <GL/gl.h>  // brings <windows.h> itself
+
+#include <exception>
+
+#include "platform/win32/win32_platform.h"
+
+namespace gd {
+namespace {
+
+constexpr char kWindowClass[] = "GlimmerdriftWindow";
+constexpr DWORD kClipStyles = WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+
+bool RegisterWindowClass(WNDPROC procedure) {
+  static const bool registered = [procedure] {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;  // one DC for the context's whole life
+    wc.lpfnWndProc = procedure;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.lpszClassName = kWindowClass;
+    return RegisterClassExA(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+  }();
+  return registered;
+}
+
+// Shift and Ctrl as they are now, Alt from the message's context bit.
+ShiftState KeyShiftState(LPARAM lparam) {
+  return {GetKeyState(VK_SHIFT) < 0, ((lparam >> 29) & 1) != 0, GetKeyState(VK_CONTROL) < 0};
+}
+
+ShiftState MouseShiftState(WPARAM key_flags) {
+  return {(key_flags & MK_SHIFT) != 0, GetKeyState(VK_MENU) < 0, (key_flags & MK_CONTROL) != 0};
+}
+
+// Client coordinates are signed 16-bit: left of or above the window they are negative.
+int LowSigned(LPARAM lparam) {
+  return static_cast<short>(LOWORD(lparam));
+}
+int HighSigned(LPARAM lparam) {
+  return static_cast<short>(HIWORD(lparam));
+}
+
+int Width(const RECT& r) {
+  return r.right - r.left;
+}
+int Height(const RECT& r) {
+  return r.bottom - r.top;
+}
+
+struct Placement {
+  DWORD style = 0, ex_style = 0;
+  int x = CW_USEDEFAULT, y = CW_USEDEFAULT, width = 0, height = 0;
+  HWND parent = nullptr;
+};
+
+std::optional<Placement> PlacementFor(const WindowOptions& options) {
+  Placement p;
+  switch (options.kind) {
+    case WindowKind::kNormal: {
+      p.style = WS_OVERLAPPEDWINDOW | kClipStyles;
+      RECT r{0, 0, options.width, options.height};
+      AdjustWindowRectEx(&r, p.style, FALSE, p.ex_style);
+      p.width = Width(r);
+      p.height = Height(r);
+      break;
+    }
+    case WindowKind::kFullScreen:
+      p.style = WS_POPUP | kClipStyles;
+      p.ex_style = WS_EX_TOPMOST;
+      p.x = p.y = 0;
+      p.width = GetSystemMetrics(SM_CXSCREEN);
+      p.height = GetSystemMetrics(SM_CYSCREEN);
+      break;
+    case WindowKind::kChild: {
+      p.style = WS_CHILD | kClipStyles;
+      // A busy host must not stall us with notifications on creation and destruction.
+      p.ex_style = WS_EX_NOPARENTNOTIFY;
+      p.parent = reinterpret_cast<HWND>(options.parent);
+      RECT host;
+      if (!GetWindowRect(p.parent, &host)) return std::nullopt;
+      p.x = p.y = 0;
+      p.width = Width(host);
+      p.height = Height(host);
+      break;
+    }
+  }
+  return p;
+}
+
+}  // namespace
+
+template <typename Event>
+void Win32Window::Notify(Event&& event) {
+  try {
+    event();
+  } catch (const std::exception& e) {
+    platform_.ShowError(e.what());
+  } catch (...) {
+    platform_.ShowError("unknown error");
+  }
+}
+
+Win32Window::Win32Window(Win32Platform& platform, const WindowOptions& options,
+                         WindowEvents& events)
+    : platform_(platform),
+      options_(options),
+      events_(events),
+      cursor_hidden_(options.kind == WindowKind::kChild) {
+  platform_.AddWindow(this);
+}
+
+Win32Window::~Win32Window() {
+  destroying_ = true;
+  ReleaseContext();
+  if (hwnd_ != nullptr) DestroyWindow(hwnd_);
+  platform_.RemoveWindow(this);
+}
+
+bool Win32Window::Create(std::string& error) {
+  if (!RegisterWindowClass(&Win32Window::WindowProc)) {
+    error = "cannot register the window class (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  const std::optional<Placement> p = PlacementFor(options_);
+  if (!p) {
+    error = "window " + std::to_string(options_.parent) + " does not exist";
+    return false;
+  }
+  CreateWindowExA(p->ex_style, kWindowClass, options_.title.c_str(), p->style, p->x, p->y, p->width,
+                  p->height, p->parent, nullptr, GetModuleHandleA(nullptr), this);
+  if (hwnd_ == nullptr) {
+    error = "cannot create a window (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  return CreateContext(error);
+}
+
+bool Win32Window::CreateContext(std::string& error) {
+  hdc_ = GetDC(hwnd_);
+  PIXELFORMATDESCRIPTOR pfd{};
+  pfd.nSize = sizeof pfd;
+  pfd.nVersion = 1;
+  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  pfd.iPixelType = PFD_TYPE_RGBA;
+  pfd.cColorBits = 32;
+  pfd.cDepthBits = 24;
+  pfd.iLayerType = PFD_MAIN_PLANE;
+  const int format = hdc_ != nullptr ? ChoosePixelFormat(hdc_, &pfd) : 0;
+  if (format == 0 || !SetPixelFormat(hdc_, format, &pfd)) {
+    error = "no OpenGL pixel format for the window (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  context_ = wglCreateContext(hdc_);
+  if (context_ == nullptr) {
+    error = "cannot create an OpenGL context (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  return true;
+}
+
+void Win32Window::ReleaseContext() {
+  if (context_ != nullptr) {
+    if (wglGetCurrentContext() == context_) wglMakeCurrent(nullptr, nullptr);
+    wglDeleteContext(context_);
+    context_ = nullptr;
+  }
+  if (hdc_ != nullptr) {
+    ReleaseDC(hwnd_, hdc_);
+    hdc_ = nullptr;
+  }
+}
+
+void Win32Window::Show() {
+  if (hwnd_ == nullptr || closed_) return;
+  ShowWindow(hwnd_, SW_SHOW);
+  if (options_.kind == WindowKind::kFullScreen) SetForegroundWindow(hwnd_);
+  shown_ = true;
+  ReportSizeIfChanged();  // before the first paint, so the owner knows its viewport
+  UpdateWindow(hwnd_);
+}
+
+void Win32Window::Close() {
+  if (hwnd_ == nullptr || closed_) return;
+  if (!PostMessageA(hwnd_, WM_CLOSE, 0, 0)) CloseNow();
+}
+
+void Win32Window::CloseNow() {
+  if (FinishClosing() && hwnd_ != nullptr) DestroyWindow(hwnd_);
+}
+
+bool Win32Window::FinishClosing() {
+  if (closed_) return false;
+  closed_ = true;
+  Notify([this] { events_.OnClose(); });
+  platform_.Quit();
+  return true;
+}
+
+int Win32Window::ClientWidth() const {
+  RECT r;
+  return hwnd_ != nullptr && GetClientRect(hwnd_, &r) ? Width(r) : last_width_;
+}
+
+int Win32Window::ClientHeight() const {
+  RECT r;
+  return hwnd_ != nullptr && GetClientRect(hwnd_, &r) ? Height(r) : last_height_;
+}
+
+void Win32Window::MakeCurrent() {
+  if (hdc_ != nullptr && context_ != nullptr) wglMakeCurrent(hdc_, context_);
+}
+
+void Win32Window::SwapBuffers() {
+  if (hdc_ != nullptr) ::SwapBuffers(hdc_);
+}
+
+std::string Win32Window::RendererName() {
+  if (context_ == nullptr) return "";
+  MakeCurrent();
+  const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  return name != nullptr ? name : "";
+}
+
+void Win32Window::CheckHost() {
+  if (closed_) return;
+  RECT host;
+  if (!::IsWindow(reinterpret_cast<HWND>(options_.parent)) ||
+      !GetWindowRect(reinterpret_cast<HWND>(options_.parent), &host) || hwnd_ == nullptr) {
+    CloseNow();
+    return;
+  }
+  if (Width(host) != ClientWidth() || Height(host) != ClientHeight())
+    SetWindowPos(hwnd_, nullptr, 0, 0, Width(host), Height(host), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32Window::ReportSizeIfChanged() {
+  RECT client, outer;
+  if (!shown_ || hwnd_ == nullptr || !GetClientRect(hwnd_, &client)) return;
+  if (Width(client) == reported_width_ && Height(client) == reported_height_) return;
+  reported_width_ = Width(client);
+  reported_height_ = Height(client);
+  const int outer_width = GetWindowRect(hwnd_, &outer) ? Width(outer) : reported_width_;
+  Notify([&] { events_.OnResize(reported_width_, reported_height_, outer_width); });
+}
+
+LRESULT CALLBACK Win32Window::WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* created =
+        static_cast<Win32Window*>(reinterpret_cast<CREATESTRUCTA*>(lparam)->lpCreateParams);
+    created->hwnd_ = hwnd;
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
+  }
+  auto* window = reinterpret_cast<Win32Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (window == nullptr) return DefWindowProcA(hwnd, message, wparam, lparam);
+  try {
+    return window->HandleMessage(message, wparam, lparam);
+  } catch (...) {  // nothing may unwind through the system's frames
+    return 0;
+  }
+}
+
+LRESULT Win32Window::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  const HWND hwnd = hwnd_;
+  switch (message) {
+    case WM_CLOSE:
+      CloseNow();
+      return 0;
+    case WM_DESTROY:
+      last_width_ = ClientWidth();
+      last_height_ = ClientHeight();
+      if (!destroying_) FinishClosing();  // destroyed with its host
+      ReleaseContext();
+      return 0;
+    case WM_NCDESTROY:
+      SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+      hwnd_ = nullptr;
+      return DefWindowProcA(hwnd, message, wparam, lparam);
+    case WM_SIZE:
+      if (wparam != SIZE_MINIMIZED) ReportSizeIfChanged();
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd, &ps);
+      EndPaint(hwnd, &ps);
+      Notify([this] { events_.OnPaint(); });
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;  // GL paints every pixel; a brush would only flicker
+    case WM_SETCURSOR:
+      if (cursor_hidden_ && LOWORD(lparam) == HTCLIENT) {
+        SetCursor(nullptr);
+        return TRUE;
+      }
+      break;
+    case WM_SYSCOMMAND:
+      if ((wparam & 0xFFF0) == SC_KEYMENU) return 0;  // Alt, F10, Alt+letter: no menu, no beep
+      break;
+    case WM_ENDSESSION:
+      if (wparam) CloseNow();  // logging off: the owner still puts its state back
+      return 0;
+    default:
+      if (options_.kind != WindowKind::kChild && HandleInput(message, wparam, lparam)) return 0;
+      break;
+  }
+  return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+bool Win32Window::HandleInput(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      Notify([&] { events_.OnKeyDown(static_cast<std::uint16_t>(wparam), KeyShiftState(lparam)); });
+      // Alt+F4 still closes a framed window; the full-screen saver closes only on its terms.
+      return !(message == WM_SYSKEYDOWN && wparam == VK_F4 && options_.kind == WindowKind::kNormal);
+    case WM_CHAR:
+      Notify([&] { events_.OnKeyPress(static_cast<char>(wparam)); });
+      return true;
+    case WM_SYSCHAR:
+      return true;
+    case WM_MOUSEMOVE:
+      Notify([&] {
+        events_.OnMouseMove(LowSigned(lparam), HighSigned(lparam), MouseShiftState(wparam));
+      });
+      return true;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN: {
+      const int button = message == WM_LBUTTONDOWN ? 0 : message == WM_RBUTTONDOWN ? 1 : 2;
+      Notify([&] {
+        events_.OnMouseDown(button, LowSigned(lparam), HighSigned(lparam), MouseShiftState(wparam));
+      });
+      return true;
+    }
+    case WM_MOUSEWHEEL:
+      Notify([&] {
+        events_.OnMouseWheel(GET_WHEEL_DELTA_WPARAM(wparam),
+                             MouseShiftState(GET_KEYSTATE_WPARAM(wparam)));
+      });
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace gd
