@@ -1,0 +1,556 @@
+#include "scene/gl_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "scene/gl.h"
+
+#ifndef GL_CLAMP_TO_EDGE
+#define GL_CLAMP_TO_EDGE 0x812F  // OpenGL 1.2; Windows' headers stop at 1.1
+#endif
+
+namespace gd {
+namespace {
+
+constexpr int kMaxLights = 8;
+constexpr int kGlowSize = 32;
+constexpr int kCylinderStacks = -1;  // marks the cylinders among the cached lists
+constexpr GLbitfield kDrawStateBits = GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_POLYGON_BIT |
+                                      GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT |
+                                      GL_CURRENT_BIT;
+
+int NextPowerOfTwo(int n) {
+  int p = 1;
+  while (p < n) p *= 2;
+  return p;
+}
+
+// The power of two nearest to n, at most `limit`.
+int NearestPowerOfTwo(int n, int limit) {
+  const int up = NextPowerOfTwo(n);
+  const int down = std::max(1, up / 2);
+  return std::min(n - down < up - n ? down : up, limit);
+}
+
+GLenum ToGL(TPolygonMode mode) {
+  switch (mode) {
+    case TPolygonMode::pmLines:
+      return GL_LINE;
+    case TPolygonMode::pmPoints:
+      return GL_POINT;
+    case TPolygonMode::pmFill:
+      break;
+  }
+  return GL_FILL;
+}
+
+void SetColor(const Color4& c, float alpha) {
+  glColor4f(c.r, c.g, c.b, alpha);
+}
+
+// A unit sphere: latitude -90..90 in `stacks` bands, longitude 0..360 in `slices`.
+void EmitSphere(int slices, int stacks) {
+  for (int j = 0; j < stacks; ++j) {
+    const double lat0 = kPi * j / stacks - kPi / 2, lat1 = kPi * (j + 1) / stacks - kPi / 2;
+    glBegin(GL_QUAD_STRIP);
+    for (int i = 0; i <= slices; ++i) {
+      const double lon = 2 * kPi * i / slices;
+      for (const double lat : {lat1, lat0}) {
+        const auto x = static_cast<float>(std::sin(lon) * std::cos(lat));
+        const auto y = static_cast<float>(std::sin(lat));
+        const auto z = static_cast<float>(std::cos(lon) * std::cos(lat));
+        glNormal3f(x, y, z);
+        glTexCoord2f(static_cast<float>(i) / slices, static_cast<float>((lat + kPi / 2) / kPi));
+        glVertex3f(x, y, z);
+      }
+    }
+    glEnd();
+  }
+}
+
+// The side of a unit cylinder: radius 1 about the z axis, from z = 0 to z = 1.
+void EmitCylinder(int slices) {
+  glBegin(GL_QUAD_STRIP);
+  for (int i = 0; i <= slices; ++i) {
+    const double a = 2 * kPi * i / slices;
+    const auto x = static_cast<float>(std::cos(a)), y = static_cast<float>(std::sin(a));
+    glNormal3f(x, y, 0);
+    glTexCoord2f(static_cast<float>(i) / slices, 1);
+    glVertex3f(x, y, 1);
+    glTexCoord2f(static_cast<float>(i) / slices, 0);
+    glVertex3f(x, y, 0);
+  }
+  glEnd();
+}
+
+// Places the unit cylinder between a and b with the given radius.
+Mat4 SegmentMatrix(const Vec3& a, const Vec3& b, float radius) {
+  const Vec3 axis = b - a;
+  const Vec3 z = Normalize(axis);
+  const Vec3 other = std::abs(z.x) < 0.9f ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
+  const Vec3 x = Normalize(Cross(other, z));
+  const Vec3 y = Cross(z, x);
+  Mat4 m;
+  m.SetColumn(0, x * radius, 0);
+  m.SetColumn(1, y * radius, 0);
+  m.SetColumn(2, axis, 0);
+  m.SetColumn(3, a, 1);
+  return m;
+}
+
+}  // namespace
+
+GLRenderer::GLRenderer() {
+  quads_.reserve(1024);  // the help text has a few hundred glyphs
+}
+
+GLRenderer::~GLRenderer() = default;
+
+//-----------------------------------------------------------------------------------------
+// Frame
+//-----------------------------------------------------------------------------------------
+void GLRenderer::Render(TGLSceneViewer& viewer) {
+  viewer_ = &viewer;
+  // Backup GL state
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glMatrixMode(GL_TEXTURE);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+
+  // Setup
+  glViewport(0, 0, viewer.Width(), viewer.Height());
+  const Color4& bg = viewer.BackgroundColor;
+  glClearColor(bg.r, bg.g, bg.b, bg.a);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  if (const TGLCamera* camera = viewer.Camera) {
+    SetUpProjection(viewer, *camera);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_NORMALIZE);  // scaled spheres and pipes
+    glShadeModel(GL_SMOOTH);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_COLOR_MATERIAL);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, viewer.AmbientColor.data());
+    const TGLBaseSceneObject& root = RootOf(*camera);
+    SetUpLights(root);
+    for (int i = 0; i < root.Count(); ++i) DrawSubtree(*root.Children(i), view_);
+  }
+
+  // Restore modified GL state
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  glMatrixMode(GL_TEXTURE);
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glPopAttrib();
+  viewer.FrameRendered();
+}
+
+void GLRenderer::SetUpProjection(const TGLSceneViewer& viewer, const TGLCamera& camera) {
+  frustum_ =
+      FocalLengthFrustum(viewer.Width(), viewer.Height(), camera.FocalLength(), camera.DepthOfView);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glFrustum(frustum_.left, frustum_.right, frustum_.bottom, frustum_.top, frustum_.znear,
+            frustum_.zfar);
+  glMatrixMode(GL_MODELVIEW);
+  view_ = camera.ViewMatrix();
+  glLoadMatrixf(view_.m);
+}
+
+void GLRenderer::SetUpLights(const TGLBaseSceneObject& root) {
+  light_count_ = 0;
+  CollectLights(root, Mat4::Identity());
+  for (int i = 0; i < kMaxLights; ++i) {
+    const GLenum id = GL_LIGHT0 + i;
+    if (i >= light_count_) {
+      glDisable(id);
+      continue;
+    }
+    const TGLLightSource& light = *lights_[i];
+    const Vec3& p = light_positions_[i];
+    const float position[4] = {p.x, p.y, p.z, 1};
+    glLightfv(id, GL_POSITION, position);  // the view matrix is loaded: world coordinates
+    glLightfv(id, GL_DIFFUSE, light.Diffuse.data());
+    glLightfv(id, GL_AMBIENT, light.Ambient.data());
+    glLightfv(id, GL_SPECULAR, light.Specular.data());
+    glLightf(id, GL_SPOT_CUTOFF, light.SpotCutOff);
+    glLightf(id, GL_CONSTANT_ATTENUATION, light.ConstAttenuation);
+    glLightf(id, GL_LINEAR_ATTENUATION, light.LinearAttenuation);
+    glLightf(id, GL_QUADRATIC_ATTENUATION, light.QuadraticAttenuation);
+    if (light.SpotCutOff < 180) {
+      const Vec3 d = light.Direction();
+      const float direction[3] = {d.x, d.y, d.z};
+      glLightfv(id, GL_SPOT_DIRECTION, direction);
+    }
+    glEnable(id);
+  }
+}
+
+void GLRenderer::CollectLights(const TGLBaseSceneObject& object, const Mat4& parent_world) {
+  const Mat4 world = parent_world * object.LocalMatrix();
+  if (const auto* light = As<TGLLightSource>(&object);
+      light && light->Shining && light_count_ < kMaxLights) {
+    lights_[light_count_] = light;
+    light_positions_[light_count_] = world.Column(3);
+    ++light_count_;
+  }
+  for (int i = 0; i < object.Count(); ++i) CollectLights(*object.Children(i), world);
+}
+
+void GLRenderer::DrawSubtree(const TGLBaseSceneObject& object, const Mat4& parent_model_view) {
+  if (!object.Visible) return;
+  const Mat4 model_view = parent_model_view * object.LocalMatrix();
+  DrawObject(object, model_view);
+  for (int i = 0; i < object.Count(); ++i) DrawSubtree(*object.Children(i), model_view);
+}
+
+void GLRenderer::DrawObject(const TGLBaseSceneObject& object, const Mat4& model_view) {
+  glLoadMatrixf(model_view.m);
+  switch (object.Kind()) {
+    case SceneKind::kSphere:
+      DrawSphere(static_cast<const TGLSphere&>(object));
+      break;
+    case SceneKind::kPipe:
+      DrawPipe(static_cast<const TGLPipe&>(object));
+      break;
+    case SceneKind::kSprite:
+      DrawSprite(static_cast<const TGLSprite&>(object), model_view);
+      break;
+    case SceneKind::kHUDText:
+      DrawHUDText(static_cast<const TGLHUDText&>(object));
+      break;
+    case SceneKind::kParticleFXRenderer:
+      DrawParticles(static_cast<const TGLParticleFXRenderer&>(object));
+      break;
+    case SceneKind::kDummyCube:
+    case SceneKind::kLightSource:
+    case SceneKind::kCamera:
+      break;
+  }
+}
+
+//-----------------------------------------------------------------------------------------
+// Kinds
+//-----------------------------------------------------------------------------------------
+void GLRenderer::DrawSphere(const TGLSphere& sphere) {
+  if (sphere.Radius <= 0) return;
+  BeginMaterial(sphere.Material.Effective());
+  glScalef(sphere.Radius, sphere.Radius, sphere.Radius);
+  glCallList(SphereList(std::max(sphere.Slices, 3), std::max(sphere.Stacks, 2)));
+  EndMaterial();
+}
+
+void GLRenderer::DrawPipe(const TGLPipe& pipe) {
+  if (pipe.Radius <= 0 || pipe.Nodes.size() < 2) return;
+  BeginMaterial(pipe.Material.Effective());
+  const unsigned list = CylinderList(std::max(pipe.Slices, 3));
+  for (std::size_t i = 0; i + 1 < pipe.Nodes.size(); ++i) {
+    const Vec3& a = pipe.Nodes[i];
+    const Vec3& b = pipe.Nodes[i + 1];
+    if (a == b) continue;
+    glPushMatrix();
+    glMultMatrixf(SegmentMatrix(a, b, pipe.Radius).m);
+    glCallList(list);
+    glPopMatrix();
+  }
+  EndMaterial();
+}
+
+void GLRenderer::DrawSprite(const TGLSprite& sprite, const Mat4& model_view) {
+  // Scale as it shows on screen: the eye x and y rows of the object's matrix.
+  const float half_w = sprite.Width * 0.5f * Length(model_view.Row(0));
+  const float half_h = sprite.Height * 0.5f * Length(model_view.Row(1));
+  if (half_w <= 0 || half_h <= 0) return;
+  const Vec3 c = model_view.TransformPoint({0, 0, 0});
+  const float u0 = sprite.MirrorU ? 1.0f : 0.0f, u1 = 1 - u0;
+  const float v0 = sprite.MirrorV ? 1.0f : 0.0f, v1 = 1 - v0;
+
+  BeginMaterial(sprite.Material.Effective());
+  glDisable(GL_CULL_FACE);
+  if (sprite.NoZWrite) glDepthMask(GL_FALSE);
+  if (sprite.AlphaChannel < 1) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const Color4& d = sprite.Material.Effective().FrontProperties.Diffuse;
+    const float diffuse[4] = {d.r, d.g, d.b, std::max(sprite.AlphaChannel, 0.0f)};
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
+  }
+  glLoadIdentity();
+  glNormal3f(0, 0, 1);
+  glBegin(GL_QUADS);
+  glTexCoord2f(u0, v0);
+  glVertex3f(c.x - half_w, c.y - half_h, c.z);
+  glTexCoord2f(u1, v0);
+  glVertex3f(c.x + half_w, c.y - half_h, c.z);
+  glTexCoord2f(u1, v1);
+  glVertex3f(c.x + half_w, c.y + half_h, c.z);
+  glTexCoord2f(u0, v1);
+  glVertex3f(c.x - half_w, c.y + half_h, c.z);
+  glEnd();
+  EndMaterial();
+}
+
+void GLRenderer::DrawHUDText(const TGLHUDText& text) {
+  const TGLBitmapFont* font = text.BitmapFont;
+  if (!font || !font->Glyphs() || text.Text.empty()) return;
+  LayoutText(*font, text.Text, static_cast<int>(std::lround(text.Position.x)),
+             static_cast<int>(std::lround(text.Position.y)), text.Alignment, text.Layout, quads_);
+  if (quads_.empty()) return;
+  const TGLPicture& glyphs = *font->Glyphs();
+  const TextureEntry tex = Texture(glyphs, true);
+
+  glPushAttrib(kDrawStateBits);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_FALSE);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, tex.texture);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0, viewer_->Width(), viewer_->Height(), 0, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  SetColor(text.ModulateColor, std::clamp(text.ModulateColor.a, 0.0f, 1.0f));
+
+  // Texture rows run bottom-up: picture row y lies at t = (height - y) / padded height.
+  const float s_scale = tex.s_max / glyphs.Width(), t_scale = tex.t_max / glyphs.Height();
+  const auto h = static_cast<float>(glyphs.Height());
+  const auto cw = static_cast<float>(font->CharWidth), ch = static_cast<float>(font->CharHeight);
+  glBegin(GL_QUADS);
+  for (const TGlyphQuad& q : quads_) {
+    const auto cx = static_cast<float>(font->CellLeft(q.glyph));
+    const auto cy = static_cast<float>(font->CellTop(q.glyph));
+    const float s0 = cx * s_scale, s1 = (cx + cw) * s_scale;
+    const float t0 = (h - cy) * t_scale, t1 = (h - cy - ch) * t_scale;
+    const auto x0 = static_cast<float>(q.x), y0 = static_cast<float>(q.y);
+    glTexCoord2f(s0, t0);
+    glVertex2f(x0, y0);
+    glTexCoord2f(s0, t1);
+    glVertex2f(x0, y0 + ch);
+    glTexCoord2f(s1, t1);
+    glVertex2f(x0 + cw, y0 + ch);
+    glTexCoord2f(s1, t0);
+    glVertex2f(x0 + cw, y0);
+  }
+  glEnd();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopAttrib();
+}
+
+void GLRenderer::DrawParticles(const TGLParticleFXRenderer& node) {
+  glPushAttrib(kDrawStateBits);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_CULL_FACE);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  if (node.ZTest) {
+    glEnable(GL_DEPTH_TEST);
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+  glDepthMask(node.ZWrite ? GL_TRUE : GL_FALSE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, GlowTexture());
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glLoadMatrixf(view_.m);  // particles live in world coordinates
+
+  // The camera's screen axes in world coordinates.
+  const Vec3 right = view_.Row(0), up = view_.Row(1);
+  for (const TGLPointLightPFXManager* manager : node.Managers()) {
+    const std::span<const TGLParticle> particles = manager->Particles();
+    const std::span<const int> order = sorter_.Sort(
+        particles, view_, static_cast<float>(frustum_.znear), static_cast<float>(frustum_.zfar));
+    // Corners lie ParticleSize from the centre.
+    const float half = manager->ParticleSize * static_cast<float>(std::sqrt(0.5));
+    const Vec3 r = right * half, u = up * half;
+    glBegin(GL_QUADS);
+    for (const int i : order) {
+      const TGLParticle& p = particles[i];
+      const Color4 colour = manager->ColorAt(manager->CurrentTime() - p.CreationTime);
+      SetColor(colour, colour.a);
+      const Vec3 corners[4] = {p.Position - r - u, p.Position + r - u, p.Position + r + u,
+                               p.Position - r + u};
+      const float st[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+      for (int k = 0; k < 4; ++k) {
+        glTexCoord2f(st[k][0], st[k][1]);
+        glVertex3f(corners[k].x, corners[k].y, corners[k].z);
+      }
+    }
+    glEnd();
+  }
+  glPopAttrib();
+}
+
+//-----------------------------------------------------------------------------------------
+// Materials and resources
+//-----------------------------------------------------------------------------------------
+void GLRenderer::BeginMaterial(const TGLMaterial& material) {
+  glPushAttrib(kDrawStateBits);
+  const TGLFaceProperties& front = material.FrontProperties;
+  glMaterialfv(GL_FRONT, GL_EMISSION, front.Emission.data());
+  glMaterialfv(GL_FRONT, GL_DIFFUSE, front.Diffuse.data());
+  glMaterialfv(GL_FRONT, GL_AMBIENT, front.Ambient.data());
+  glMaterialfv(GL_FRONT, GL_SPECULAR, front.Specular.data());
+  glMaterialf(GL_FRONT, GL_SHININESS, std::clamp(front.Shininess, 0.0f, 128.0f));
+  glPolygonMode(GL_FRONT, ToGL(front.PolygonMode));
+
+  const TGLTexture& texture = material.Texture;
+  if (texture.Enabled && texture.Image) {
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, Texture(*texture.Image, false).texture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE,
+              texture.TextureMode == TGLTextureMode::tmDecal ? GL_DECAL : GL_MODULATE);
+    if (texture.MappingMode == TGLTextureMappingMode::tmmSphere) {
+      glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+      glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+      glEnable(GL_TEXTURE_GEN_S);
+      glEnable(GL_TEXTURE_GEN_T);
+    }
+  }
+  switch (material.BlendingMode) {
+    case TBlendingMode::bmOpaque:
+      break;
+    case TBlendingMode::bmTransparency:
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      break;
+    case TBlendingMode::bmAdditive:
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+      glDepthMask(GL_FALSE);
+      break;
+  }
+}
+
+void GLRenderer::EndMaterial() {
+  glPopAttrib();
+}
+
+unsigned GLRenderer::SphereList(int slices, int stacks) {
+  return CachedList(slices, stacks, [&] { EmitSphere(slices, stacks); });
+}
+
+unsigned GLRenderer::CylinderList(int slices) {
+  return CachedList(slices, kCylinderStacks, [&] { EmitCylinder(slices); });
+}
+
+template <class Emit>
+unsigned GLRenderer::CachedList(int slices, int stacks, Emit emit) {
+  for (const ListEntry& e : lists_) {
+    if (e.slices == slices && e.stacks == stacks) return e.list;
+  }
+  const GLuint list = glGenLists(1);
+  glNewList(list, GL_COMPILE);
+  emit();
+  glEndList();
+  lists_.push_back({slices, stacks, list});
+  return list;
+}
+
+GLRenderer::TextureEntry GLRenderer::Texture(const TGLPicture& picture, bool padded) {
+  for (const TextureEntry& e : textures_) {
+    if (e.serial == picture.Serial() && e.padded == padded) return e;
+  }
+  GLint max_size = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+  const int w = picture.Width(), h = picture.Height();
+  // GL's rows run bottom-up.
+  std::vector<std::uint8_t> flipped(picture.Rgba().size());
+  const std::size_t row = static_cast<std::size_t>(w) * 4;
+  for (int y = 0; y < h; ++y) std::memcpy(&flipped[(h - 1 - y) * row], picture.Pixel(0, y), row);
+
+  TextureEntry entry{picture.Serial(), padded, 0, 1, 1};
+  int tw = 0, th = 0;
+  std::vector<std::uint8_t> pixels;
+  if (padded) {
+    tw = std::min(NextPowerOfTwo(w), static_cast<int>(max_size));
+    th = std::min(NextPowerOfTwo(h), static_cast<int>(max_size));
+    pixels.assign(static_cast<std::size_t>(tw) * th * 4, 0);
+    const std::size_t copy = static_cast<std::size_t>(std::min(w, tw)) * 4;
+    for (int y = 0; y < std::min(h, th); ++y)
+      std::memcpy(&pixels[static_cast<std::size_t>(y) * tw * 4], &flipped[y * row], copy);
+    entry.s_max = static_cast<float>(w) / tw;
+    entry.t_max = static_cast<float>(h) / th;
+  } else {
+    tw = NearestPowerOfTwo(w, max_size);
+    th = NearestPowerOfTwo(h, max_size);
+    pixels.resize(static_cast<std::size_t>(tw) * th * 4);
+    if (tw == w && th == h) {
+      pixels = std::move(flipped);
+    } else {
+      gluScaleImage(GL_RGBA, w, h, GL_UNSIGNED_BYTE, flipped.data(), tw, th, GL_UNSIGNED_BYTE,
+                    pixels.data());
+    }
+  }
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  entry.texture = name;
+  textures_.push_back(entry);
+  return entry;
+}
+
+unsigned GLRenderer::GlowTexture() {
+  if (glow_texture_) return glow_texture_;
+  // Brightness and opacity fall linearly from 1 at the centre to 0 at the inscribed circle.
+  std::uint8_t pixels[kGlowSize * kGlowSize * 4];
+  const double centre = kGlowSize / 2.0;
+  for (int y = 0; y < kGlowSize; ++y) {
+    for (int x = 0; x < kGlowSize; ++x) {
+      const double d = std::hypot(x + 0.5 - centre, y + 0.5 - centre) / centre;
+      const auto v = static_cast<std::uint8_t>(std::lround(255 * std::max(0.0, 1 - d)));
+      std::uint8_t* p = &pixels[(y * kGlowSize + x) * 4];
+      p[0] = p[1] = p[2] = p[3] = v;
+    }
+  }
+  glGenTextures(1, &glow_texture_);
+  glBindTexture(GL_TEXTURE_2D, glow_texture_);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kGlowSize, kGlowSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               pixels);
+  return glow_texture_;
+}
+
+void GLRenderer::ReleaseResources() {
+  for (const ListEntry& e : lists_) glDeleteLists(e.list, 1);
+  lists_.clear();
+  for (const TextureEntry& e : textures_) glDeleteTextures(1, &e.texture);
+  textures_.clear();
+  if (glow_texture_) glDeleteTextures(1, &glow_texture_);
+  glow_texture_ = 0;
+}
+
+}  // namespace gd

@@ -1,0 +1,101 @@
+// Draws a viewer's scene with OpenGL 1.x fixed-function calls, into the GL context that is
+// current. One renderer per context: it keeps that context's display lists and textures.
+//
+// A frame: clear to the background colour; projection from the camera's focal length
+// (scene/projection.h) and view from the camera to its target; up to 8 shining lights as
+// point lights at their world positions; global ambient light; then the tree in child
+// order, an invisible object hiding its subtree:
+//   sphere, pipe  lit material (emission + diffuse of the lights + ambient, clamped by GL),
+//                 front polygon mode, texture in decal or modulate mode, sphere mapping;
+//                 unit sphere / unit cylinder display lists, scaled into place
+//   sprite        camera-facing textured quad, depth-tested, writes depth unless NoZWrite
+//   HUD text      window-pixel quads of the font's glyph texture, times ModulateColor,
+//                 alpha-blended, no lighting, no depth test or writes
+//   particles     camera-facing glow quads in world coordinates, far to near, added to the
+//                 picture (source alpha, one), depth-tested without depth writes
+// All state a draw changes is pushed and popped, and Render restores what it found, so it
+// composes with other GL code.
+//
+// Pictures become textures once and stay cached: material and sprite pictures are resized
+// to powers of two (old drivers lack other sizes), glyph pictures are padded instead so
+// glyphs keep their pixels.
+//
+// Not here: picking, fog, back-face materials, specular highlights.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "scene/bitmap_font.h"
+#include "scene/particles.h"
+#include "scene/projection.h"
+#include "scene/viewer.h"
+
+namespace gd {
+
+class GLRenderer {
+ public:
+  GLRenderer();
+  // Leaves the GL objects alone (the context may be gone): call ReleaseResources first
+  // while it is current.
+  ~GLRenderer();
+  GLRenderer(const GLRenderer&) = delete;
+  GLRenderer& operator=(const GLRenderer&) = delete;
+
+  // One frame into the current context's back buffer; then viewer.FrameRendered().
+  void Render(TGLSceneViewer& viewer);
+  // Deletes the display lists and textures made so far; the context must be current.
+  void ReleaseResources();
+
+ private:
+  struct ListEntry {
+    int slices, stacks;
+    unsigned list;
+  };
+  struct TextureEntry {
+    std::uint64_t serial;
+    bool padded;
+    unsigned texture;
+    float s_max, t_max;  // the picture's share of a padded texture
+  };
+
+  // [Frame]
+  void SetUpProjection(const TGLSceneViewer& viewer, const TGLCamera& camera);
+  void SetUpLights(const TGLBaseSceneObject& root);
+  void CollectLights(const TGLBaseSceneObject& object, const Mat4& parent_world);
+  void DrawSubtree(const TGLBaseSceneObject& object, const Mat4& parent_model_view);
+  void DrawObject(const TGLBaseSceneObject& object, const Mat4& model_view);
+
+  // [Kinds]
+  void DrawSphere(const TGLSphere& sphere);
+  void DrawPipe(const TGLPipe& pipe);
+  void DrawSprite(const TGLSprite& sprite, const Mat4& model_view);
+  void DrawHUDText(const TGLHUDText& text);
+  void DrawParticles(const TGLParticleFXRenderer& node);
+
+  // [Materials and resources]
+  void BeginMaterial(const TGLMaterial& material);
+  void EndMaterial();
+  unsigned SphereList(int slices, int stacks);
+  unsigned CylinderList(int slices);
+  template <class Emit>
+  unsigned CachedList(int slices, int stacks, Emit emit);
+  TextureEntry Texture(const TGLPicture& picture, bool padded);
+  unsigned GlowTexture();
+
+  std::vector<ListEntry> lists_;
+  std::vector<TextureEntry> textures_;
+  unsigned glow_texture_ = 0;
+
+  // Per frame; reused so a frame allocates nothing.
+  const TGLSceneViewer* viewer_ = nullptr;
+  Mat4 view_;
+  Frustum frustum_;
+  int light_count_ = 0;
+  const TGLLightSource* lights_[8] = {};
+  Vec3 light_positions_[8];
+  std::vector<TGlyphQuad> quads_;
+  TParticleDepthSorter sorter_;
+};
+
+}  // namespace gd
