@@ -4,7 +4,6 @@
 
 #include "app/screen_saver.h"
 #include "platform/log.h"
-#include "scene/gl.h"
 
 namespace gd {
 
@@ -15,7 +14,9 @@ TForm1::TForm1(Platform& p, RandomSource& r)
       Timer1(timers, 100, false, [this] { Guard([this] { Timer1Timer(); }); }),
       Timer2(timers, 30000, true, [this] { Guard([this] { Timer2Timer(); }); }),
       Timer3(timers, 1000, true, [this] { Guard([this] { Timer3Timer(); }); }),
-      GLCadencer1([&p] { return p.Now(); }) {
+      GLCadencer1([&p] { return p.Now(); }),
+      GLSceneViewer1([&p] { return p.Now(); }) {
+  CreateSceneObjects();
   GLCadencer1.OnProgress = [this](double dt, double t) {
     Guard([&] { GLCadencer1Progress(dt, t); });
   };
@@ -33,7 +34,16 @@ void TForm1::Guard(const std::function<void()>& handler) {
 }
 
 void TForm1::FormCreate() {
+  SavedLightColours = {GLLightSource1->Diffuse, GLLightSource2->Diffuse, GLLightSource3->Diffuse};
+  DefaultNameFont = HUDTextMolName->BitmapFont;
+  AttachParticleSource();
+  for (TGLDummyCube* cube : {DummyCube4, DummyCube6, MolCube, JoinCube1, BallsCube1, SnowCube})
+    cube->CubeSize = 0;
   LoadSettings(SaverSettings);
+  HUDTextFPS->Visible = SaverSettings.ShowFPS != 0;
+  HUDTextHelp->Text = HelpText();
+  HUDTextHelp->Tag = 20;
+  HUDTextHelp->TagFloat = static_cast<float>(GLCadencer1.CurrentTime());
   PickNextMolecule();
   Timer1.SetEnabled(true);
 }
@@ -52,8 +62,10 @@ void TForm1::FormShow() {
 }
 
 void TForm1::FormResize(int outer_width) {
-  const float focal = static_cast<float>((outer_width * 40) / 400.0);
-  BaseFocalLength = focal > 0 ? focal : 1.0f;
+  GLCamera1->SetFocalLength(static_cast<float>((outer_width * 40) / 400.0));
+  BaseFocalLength = GLCamera1->FocalLength();
+  HUDTextFPS->Position = {static_cast<float>(platform.ScreenWidth() - 8),
+                          static_cast<float>(platform.ScreenHeight() - 8), 0};
 }
 
 void TForm1::FormClose() {
@@ -61,6 +73,8 @@ void TForm1::FormClose() {
   Timer2.SetEnabled(false);
   Timer3.SetEnabled(false);
   GLCadencer1.SetEnabled(false);
+  BallsCube1->DeleteChildren();
+  JoinCube1->DeleteChildren();
   if (SaverFlagCleared == 1) {
     if (platform.SetScreenSaverActive(SaverWasActive != 0)) {
       log::Line("saver-flag: restored " + std::to_string(SaverWasActive));
@@ -70,45 +84,35 @@ void TForm1::FormClose() {
   }
 }
 
+// The settings dialog comes with its own window; until then configure mode shows nothing.
 void TForm1::ScreenSaver1PropertiesRequested() {}
 
-void TForm1::Timer2Timer() {}
-
-void TForm1::Timer3Timer() {}
-
-void TForm1::GLCadencer1Progress(double, double) { repaint_requested_ = true; }
-
-void TForm1::RenderIfNeeded() {
-  if (!repaint_requested_ || window_ == nullptr || window_->IsClosed()) return;
-  repaint_requested_ = false;
-  window_->MakeCurrent();
-  glViewport(0, 0, client_width_, client_height_);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  window_->SwapBuffers();
-  if (!first_frame_drawn_) {
-    first_frame_drawn_ = true;
-    log::Line("first-frame: " + window_->RendererName());
-  }
-}
-
 void TForm1::OnResize(int client_width, int client_height, int outer_width) {
-  client_width_ = client_width;
-  client_height_ = client_height;
+  GLSceneViewer1.SetSize(client_width, client_height);
   Guard([&] { FormResize(outer_width); });
   repaint_requested_ = true;
 }
 
 void TForm1::OnPaint() { repaint_requested_ = true; }
 
-void TForm1::OnKeyDown(std::uint16_t, ShiftState) {}
+void TForm1::OnKeyDown(std::uint16_t key, ShiftState shift) {
+  Guard([&] { FormKeyDown(key, shift); });
+}
 
 void TForm1::OnKeyPress(char) {
   if (screen_saver_ != nullptr) Guard([this] { screen_saver_->KeyPressed(); });
 }
 
-void TForm1::OnMouseWheel(int, ShiftState) {}
+void TForm1::OnMouseWheel(int delta, ShiftState) {
+  Guard([&] { FormMouseWheel(delta); });
+}
 
-void TForm1::OnClose() { Guard([this] { FormClose(); }); }
+void TForm1::OnClose() {
+  Guard([this] { FormClose(); });
+  if (window_ != nullptr) {
+    window_->MakeCurrent();
+    renderer_.ReleaseResources();
+  }
+}
 
 }  // namespace gd

@@ -1,10 +1,15 @@
-// The main window of the saver and the state its handlers share. Its methods live in the
-// file of their concern:
-//   app/form1.cpp              the window's life: create, show, resize, close, errors
-//   app/screen_saver.cpp       the saver modes and closing on input (TScreenSaver)
-//   display/model_builder.cpp  choosing the next molecule, reading it, building the model
+// The main window of the saver: its scene objects, its components and the state its
+// handlers share. Its methods live in the file of their concern:
+//   app/form1.cpp                 the window's life: create, show, resize, close, errors
+//   app/screen_saver.cpp          the saver modes and closing on input (TScreenSaver)
+//   display/scene_composition.cpp the scene tree, the fonts, drawing a frame
+//   display/model_builder.cpp     choosing the next molecule, reading it, building the model
+//   display/looks.cpp             the random look variations
+//   display/frame_animation.cpp   the per-frame state machines and the 30-second timer
+//   display/controls.cpp          keys, mouse wheel, help text and frame counter
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,7 +19,14 @@
 #include "platform/platform.h"
 #include "platform/random.h"
 #include "platform/timer.h"
+#include "scene/bitmap_font.h"
 #include "scene/cadencer.h"
+#include "scene/gl_renderer.h"
+#include "scene/inertia.h"
+#include "scene/material.h"
+#include "scene/objects.h"
+#include "scene/particles.h"
+#include "scene/viewer.h"
 #include "settings/settings_store.h"
 
 namespace gd {
@@ -40,12 +52,38 @@ class TForm1 final : public WindowEvents {
   void AttachScreenSaver(TScreenSaver* saver) { screen_saver_ = saver; }
   Window* NativeWindow() const { return window_; }
 
-  // [SECTION] Molecules
+  // [SECTION] Molecules and the model
   void PickNextMolecule();
   void Timer1Timer();
-  void Timer2Timer();
-  void Timer3Timer();
+  void BuildModel();
+  void ApplyElementColours();
+  void ApplyMassRadii();
+
+  // [SECTION] Looks
+  void ApplyRandomEffect();
+  void ApplyGreyLook();
+  void ApplyYellowLook();
+  void ReverseSpin();
+  void ApplySolidFill();
+  void ApplyRandomPolygonModes();
+  void ApplyUniformAtomRadius();
+  void ApplyRandomAtomColours();
+  void ApplyRandomBondColours();
+  void ApplyRandomBondRadius();
+  void ApplyElementRandomColours();
+  void ApplyEyeTexture();
+
+  // [SECTION] Frame animation
   void GLCadencer1Progress(double delta_time, double new_time);
+  void Sprite1Progress(double delta_time, double new_time);
+  void Timer2Timer();
+
+  // [SECTION] Controls and HUD
+  void FormKeyDown(std::uint16_t key, ShiftState shift);
+  void FormMouseWheel(int wheel_delta);
+  void Timer3Timer();
+  // The 23 lines of the help text, in Windows-1251.
+  static std::string HelpText();
 
   // [SECTION] Drawing
   // Draws a frame when one was asked for since the last.
@@ -63,6 +101,13 @@ class TForm1 final : public WindowEvents {
   // the user and logged, and the message loop goes on.
   void Guard(const std::function<void()>& handler);
 
+  // The spheres and tubes of the model, in child order.
+  int SphereCount() const { return BallsCube1->Count(); }
+  TGLSphere& Sphere(int i) const { return *static_cast<TGLSphere*>(BallsCube1->Children(i)); }
+  int TubeCount() const { return JoinCube1->Count(); }
+  TGLPipe& Tube(int i) const { return *static_cast<TGLPipe*>(JoinCube1->Children(i)); }
+  TGLBInertia& MolInertia() const { return *static_cast<TGLBInertia*>(MolCube->Behaviours(0)); }
+
   Platform& platform;
   RandomSource& random;
 
@@ -73,24 +118,73 @@ class TForm1 final : public WindowEvents {
   TTimer Timer3;  // 1 s: the frame counter
   TGLCadencer GLCadencer1;
 
+  // [SECTION] The scene (display/scene_composition.cpp builds it)
+  TGLScene GLScene1;
+  TGLMaterialLibrary GLMaterialLibrary1;
+  TGLBitmapFont BitmapFont2;
+  TGLBitmapFont BitmapFont3;
+  TGLPointLightPFXManager GLPointLightPFXManager1;
+  TGLSceneViewer GLSceneViewer1;
+  TGLDummyCube* SnowCube = nullptr;
+  TGLDummyCube* DummyCube4 = nullptr;
+  TGLLightSource* GLLightSource1 = nullptr;
+  TGLLightSource* GLLightSource2 = nullptr;
+  TGLLightSource* GLLightSource3 = nullptr;
+  TGLDummyCube* MolCube = nullptr;
+  TGLDummyCube* JoinCube1 = nullptr;
+  TGLDummyCube* BallsCube1 = nullptr;
+  TGLParticleFXRenderer* GLParticleFXRenderer1 = nullptr;
+  TGLHUDText* HUDTextMolName = nullptr;
+  TGLHUDText* HUDTextHelp = nullptr;
+  TGLHUDText* HUDTextFPS = nullptr;
+  TGLDummyCube* DummyCube6 = nullptr;
+  TGLSprite* Sprite1 = nullptr;
+  TGLCamera* GLCamera1 = nullptr;
+
   // [SECTION] Shared state
   std::int32_t SaverWasActive = 0;
   int SaverFlagCleared = 0;
+  std::array<Color4, 3> SavedLightColours{};
+  TGLBitmapFont* DefaultNameFont = nullptr;
   TSaverSettings SaverSettings;
-  float BaseFocalLength = 0;
   int LastMoleculeIndex = -1;
   std::vector<std::string> MolLines;
   std::vector<TAtom1> Atoms;
   std::vector<TBond> Bonds;
-  std::string MoleculeTitle;
+  std::vector<std::string> DistinctElements;
+  std::vector<Color4> ElementRandomColours;
   bool ModelReady = false;
+  double AtomRadiusFactor = 0.7;
+  float ScaleInEnd = -1.0f;
+  std::uint8_t NameFadeState = 1;
+  std::uint8_t BurstState = 0;
+  bool ReloadAfterBurst = false;
+  std::uint8_t ZoomPulseState = 0;
+  std::uint8_t AtomPulseState = 0;
+  float PulseEndTime = -1.0f;
+  float AtomPulseRadius = -1.0f;
+  std::uint8_t SpriteState = 0;
+  float SpriteSpeed = 2.0f;
+  float BaseFocalLength = 0;
 
  private:
+  void CreateSceneObjects();
+  void SetUpBitmapFonts();
+  void AttachParticleSource();
+  // Frame-machine steps, in the order GLCadencer1Progress runs them.
+  void GrowIn(double new_time);
+  void FadeHelp(double new_time);
+  void RunNameMachine(double dt);
+  void RunBurstMachine(double dt);
+  void RunZoomPulse(double dt, double new_time);
+  void RunAtomPulse(double dt, double new_time);
+  void ScaleRadii(bool spheres, bool grow);
+
   Window* window_ = nullptr;
   TScreenSaver* screen_saver_ = nullptr;
+  GLRenderer renderer_;
   bool repaint_requested_ = true;
   bool first_frame_drawn_ = false;
-  int client_width_ = 0, client_height_ = 0;
 };
 
 }  // namespace gd

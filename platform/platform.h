@@ -140,6 +140,9 @@ class Platform {
   virtual std::optional<bool> VerifyPassword(NativeWindow window) = 0;
   virtual void ChangePassword(NativeWindow parent) = 0;
 
+  // The decimal separator of the user's locale, for figures shown on screen.
+  virtual char DecimalSeparator() { return '.'; }
+
   // An error the user should see: a message box where one can be shown, always stderr.
   virtual void ShowError(const std::string& message) = 0;
   virtual void Beep() = 0;

@@ -36,6 +36,7 @@ class HeadlessPlatform final : public Platform {
   void ShowError(const std::string& message) override { errors.push_back(message); }
   void Beep() override { ++beeps; }
   std::string LastError() const override { return last_error; }
+  char DecimalSeparator() override { return decimal_separator; }
 
   // Queues an event for the next ProcessMessages, to the window made last.
   void Post(std::function<void(WindowEvents&)> event) { queue_.push_back(std::move(event)); }
@@ -59,6 +60,7 @@ class HeadlessPlatform final : public Platform {
   std::vector<std::string> errors;
   int beeps = 0;
   std::string last_error;
+  char decimal_separator = '.';
   HeadlessWindow* last_window = nullptr;
 
  private:

@@ -163,3 +163,13 @@ std::unique_ptr<Platform> CreateSystemPlatform() {
 }
 
 }  // namespace gd
+
+namespace gd {
+
+char Win32Platform::DecimalSeparator() {
+  char buffer[8] = {};
+  if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, buffer, sizeof buffer) < 2) return '.';
+  return buffer[1] == '\0' ? buffer[0] : '.';
+}
+
+}  // namespace gd

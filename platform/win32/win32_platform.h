@@ -60,6 +60,7 @@ class Win32Platform final : public Platform {
   void ShowError(const std::string& message) override;
   void Beep() override;
   std::string LastError() const override { return last_error_; }
+  char DecimalSeparator() override;
 
   // The windows list themselves here while they exist.
   void AddWindow(Win32Window* window) { windows_.push_back(window); }

@@ -1,0 +1,326 @@
+#include "platform/x11/x11_platform.h"
+
+#include <X11/Xutil.h>
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/x11/x11_error_trap.h"
+#include "platform/x11/x11_instance_lock.h"
+#include "platform/x11/x11_keys.h"
+#include "platform/x11/x11_message_box.h"
+#include "platform/x11/x11_wait.h"
+#include "platform/x11/x11_window.h"
+
+namespace gd {
+
+std::unique_ptr<Platform> CreateSystemPlatform() {
+  return std::make_unique<x11::X11Platform>();
+}
+
+namespace x11 {
+namespace {
+
+constexpr int kDefaultSaverTimeout = 600;  // seconds, when none was ever set
+constexpr double kMessageBoxSeconds = 30;
+constexpr int kOpenDisplayTries = 20;
+constexpr int kOpenDisplayRetryMs = 50;
+
+// A server that is resetting (Xvfb does when its last client leaves) refuses new
+// connections for a moment: try again briefly before giving up.
+Display* OpenDisplay() {
+  const char* name = std::getenv("DISPLAY");
+  const bool named = name != nullptr && name[0] != '\0';
+  for (int attempt = 1;; ++attempt) {
+    if (Display* display = XOpenDisplay(nullptr)) return display;
+    if (!named || attempt == kOpenDisplayTries) return nullptr;
+    SleepMilliseconds(kOpenDisplayRetryMs);
+  }
+}
+
+bool DialogsDisabled() {
+  const char* value = std::getenv("GLIMMERDRIFT_NO_DIALOGS");
+  return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+}  // namespace
+
+X11Platform::X11Platform() {
+  InstallErrorHandler();
+  display_ = OpenDisplay();
+  if (display_ == nullptr) return;
+  wm_protocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
+  wm_delete_window_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+  int opcode = 0, first_event = 0;
+  if (!XQueryExtension(display_, "GLX", &opcode, &first_event, &glx_error_base_))
+    glx_error_base_ = 0;
+}
+
+X11Platform::~X11Platform() {
+  for (X11Window* window : windows_) window->Detach();
+  windows_.clear();
+  if (display_ == nullptr) return;
+  if (invisible_cursor_ != 0) XFreeCursor(display_, invisible_cursor_);
+  XSync(display_, False);
+  while (TakeUntrappedError(display_)) {
+  }
+  XCloseDisplay(display_);
+}
+
+std::unique_ptr<Window> X11Platform::CreateWindow(const WindowOptions& options,
+                                                  WindowEvents& events) {
+  if (display_ == nullptr) {
+    last_error_ = "cannot open display";
+    return nullptr;
+  }
+  std::string error;
+  std::unique_ptr<X11Window> window = X11Window::Create(*this, options, events, error);
+  if (window == nullptr) last_error_ = error;
+  return window;
+}
+
+void X11Platform::Unregister(X11Window* window) {
+  std::erase(windows_, window);
+}
+
+bool X11Platform::IsWindow(NativeWindow handle) {
+  if (display_ == nullptr || handle == 0) return false;
+  XWindowAttributes attributes{};
+  ErrorTrap trap(display_);
+  const Status ok = XGetWindowAttributes(display_, static_cast<::Window>(handle), &attributes);
+  return !trap.Failed() && ok != 0;
+}
+
+//-----------------------------------------------------------------------------------------
+// Messages
+//-----------------------------------------------------------------------------------------
+bool X11Platform::ProcessMessages() {
+  if (!terminating_ && signals_.Requested()) {
+    terminating_ = true;
+    for (X11Window* window : windows_) window->Close();
+    Quit();
+  }
+  if (display_ != nullptr) {
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      Dispatch(event);
+    }
+    CheckLostWindows();
+  }
+  DeliverCloses();
+  return !quit_;
+}
+
+X11Window* X11Platform::FindWindow(XWindowId id) const {
+  for (X11Window* window : windows_)
+    if (window->xwindow() == id) return window;
+  return nullptr;
+}
+
+X11Window* X11Platform::FindByHost(XWindowId id) const {
+  for (X11Window* window : windows_)
+    if (window->host() == id) return window;
+  return nullptr;
+}
+
+void X11Platform::Dispatch(const XEvent& event) {
+  X11Window* window = FindWindow(event.xany.window);
+  if (window == nullptr) {
+    if (X11Window* child = FindByHost(event.xany.window)) child->HandleHostEvent(event);
+    return;
+  }
+  XEvent copy = event;
+  switch (event.type) {
+    case KeyPress:
+      DispatchKey(*window, copy);
+      break;
+    case MotionNotify:
+      window->events().OnMouseMove(event.xmotion.x, event.xmotion.y,
+                                   ShiftStateFor(event.xmotion.state, 0));
+      break;
+    case ButtonPress: {
+      const XButtonEvent& b = event.xbutton;
+      const ShiftState shift = ShiftStateFor(b.state, 0);
+      if (b.button == Button4 || b.button == Button5)
+        window->events().OnMouseWheel(b.button == Button4 ? 120 : -120, shift);
+      else if (b.button >= Button1 && b.button <= Button3)
+        window->events().OnMouseDown(b.button == Button1   ? 0
+                                     : b.button == Button3 ? 1
+                                                           : 2,
+                                     b.x, b.y, shift);
+      break;
+    }
+    default:
+      window->HandleEvent(event);
+      break;
+  }
+}
+
+void X11Platform::DispatchKey(X11Window& window, XEvent& key_event) {
+  XKeyEvent& event = key_event.xkey;
+  char text[16];
+  KeySym typed = NoSymbol;
+  const int length = XLookupString(&event, text, sizeof text, &typed, nullptr);
+  const KeySym base = XLookupKeysym(&event, 0);
+  const std::uint16_t key = VirtualKeyFor(base, typed);
+  const std::optional<char> character =
+      CharacterFor(key, std::string_view(text, static_cast<std::size_t>(std::max(length, 0))),
+                   typed, event.state);
+  const XWindowId id = window.xwindow();
+  if (key != 0) window.events().OnKeyDown(key, ShiftStateFor(event.state, key));
+  // The handler may have let the window go.
+  if (character && FindWindow(id) == &window) window.events().OnKeyPress(*character);
+}
+
+// Errors about our windows or their hosts mean they are gone from the server.
+void X11Platform::CheckLostWindows() {
+  while (const std::optional<UntrappedError> error = TakeUntrappedError(display_)) {
+    const int code = error->error_code;
+    const int glx_code = glx_error_base_ > 0 ? code - glx_error_base_ : -1;
+    const bool lost = code == BadWindow || code == BadDrawable || glx_code == 2 /*BadDrawable*/ ||
+                      glx_code == 12 /*BadWindow*/;
+    if (!lost) continue;
+    for (X11Window* window : windows_)
+      if (window->xwindow() == error->resource || window->host() == error->resource)
+        window->LoseWindow(error->resource);
+  }
+}
+
+bool X11Platform::ClosePending() const {
+  return std::any_of(windows_.begin(), windows_.end(),
+                     [](const X11Window* window) { return window->ClosePending(); });
+}
+
+void X11Platform::DeliverCloses() {
+  // OnClose handlers may make or drop windows: work from a copy, checking each is alive.
+  closing_.assign(windows_.begin(), windows_.end());
+  for (X11Window* window : closing_)
+    if (std::find(windows_.begin(), windows_.end(), window) != windows_.end())
+      window->DeliverClose();
+}
+
+void X11Platform::WaitForMessages(double seconds) {
+  if (quit_ || ClosePending() || (!terminating_ && signals_.Requested())) return;
+  if (display_ != nullptr && XPending(display_) > 0) return;  // XPending also flushes
+  WaitReadable({display_ != nullptr ? ConnectionNumber(display_) : -1, signals_.WakeFd()}, seconds);
+}
+
+void X11Platform::Sleep(int milliseconds) {
+  if (display_ != nullptr) XFlush(display_);
+  SleepMilliseconds(milliseconds);  // a signal may end it early: the loop then sees the request
+}
+
+double X11Platform::Now() {
+  return MonotonicSeconds();
+}
+
+//-----------------------------------------------------------------------------------------
+// Screen and cursor
+//-----------------------------------------------------------------------------------------
+int X11Platform::ScreenWidth() {
+  return display_ != nullptr ? DisplayWidth(display_, DefaultScreen(display_)) : 0;
+}
+
+int X11Platform::ScreenHeight() {
+  return display_ != nullptr ? DisplayHeight(display_, DefaultScreen(display_)) : 0;
+}
+
+ScreenPoint X11Platform::CursorPos() {
+  if (display_ == nullptr) return {};
+  ::Window root = 0, child = 0;
+  int root_x = 0, root_y = 0, x = 0, y = 0;
+  unsigned int mask = 0;
+  XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &root_x, &root_y, &x, &y,
+                &mask);
+  return {root_x, root_y};
+}
+
+void X11Platform::ShowCursor(bool show) {
+  cursor_count_ += show ? 1 : -1;
+  for (X11Window* window : windows_) window->ApplyCursor();
+}
+
+Cursor X11Platform::InvisibleCursor() {
+  if (invisible_cursor_ == 0 && display_ != nullptr) {
+    const char empty = 0;
+    const Pixmap pixmap =
+        XCreateBitmapFromData(display_, DefaultRootWindow(display_), &empty, 1, 1);
+    XColor black{};
+    invisible_cursor_ = XCreatePixmapCursor(display_, pixmap, pixmap, &black, &black, 0, 0);
+    XFreePixmap(display_, pixmap);
+  }
+  return invisible_cursor_;
+}
+
+//-----------------------------------------------------------------------------------------
+// System services
+//-----------------------------------------------------------------------------------------
+bool X11Platform::AcquireInstanceLock(const std::string& name) {
+  return AcquireInstanceLockFile(InstanceLockPath(InstanceLockDirectory(), name));
+}
+
+X11Platform::SavedScreenSaver X11Platform::ReadScreenSaver() {
+  SavedScreenSaver now{};
+  XGetScreenSaver(display_, &now.timeout, &now.interval, &now.prefer_blanking,
+                  &now.allow_exposures);
+  if (!saved_screen_saver_) saved_screen_saver_ = now;
+  return now;
+}
+
+std::optional<bool> X11Platform::GetScreenSaverActive() {
+  if (display_ == nullptr) return std::nullopt;
+  return ReadScreenSaver().timeout != 0;
+}
+
+bool X11Platform::SetScreenSaverActive(bool active) {
+  if (display_ == nullptr) return false;
+  const SavedScreenSaver now = ReadScreenSaver();
+  const int timeout = !active                            ? 0
+                      : saved_screen_saver_->timeout > 0 ? saved_screen_saver_->timeout
+                                                         : kDefaultSaverTimeout;
+  ErrorTrap trap(display_);
+  XSetScreenSaver(display_, timeout, now.interval, now.prefer_blanking, now.allow_exposures);
+  return !trap.Failed();
+}
+
+void X11Platform::ShowError(const std::string& message) {
+  std::fprintf(stderr, "glimmerdrift: %s\n", message.c_str());
+  std::fflush(stderr);
+  if (display_ == nullptr || DialogsDisabled()) return;
+  MessageBoxOptions options;
+  options.timeout_seconds = kMessageBoxSeconds;
+  options.wake_fd = signals_.WakeFd();
+  ShowMessageBox(display_, message, options);
+  // The box took the keyboard; give it back to the full-screen window.
+  for (X11Window* window : windows_)
+    if (window->HoldsKeyboard()) window->GrabKeyboard();
+}
+
+void X11Platform::Beep() {
+  if (display_ == nullptr) return;
+  XBell(display_, 0);
+  XFlush(display_);
+}
+
+}  // namespace x11
+}  // namespace gd
+
+namespace gd::x11 {
+
+// The process keeps the C locale for its own parsing; the user's locale is asked here.
+char X11Platform::DecimalSeparator() {
+  const locale_t user = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
+  if (user == static_cast<locale_t>(0)) return '.';
+  const char* radix = nl_langinfo_l(RADIXCHAR, user);
+  const char separator = radix != nullptr && radix[0] != '\0' && radix[1] == '\0' ? radix[0] : '.';
+  freelocale(user);
+  return separator;
+}
+
+}  // namespace gd::x11

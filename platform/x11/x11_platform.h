@@ -1,0 +1,95 @@
+// The Linux platform: Xlib for windows and input, GLX for the legacy OpenGL contexts,
+// POSIX for the clock, the single-instance lock and termination signals.
+//
+// - One Display connection per platform object. Without a display the platform still
+//   works (clock, lock, signals, stderr errors); CreateWindow then fails with
+//   "cannot open display".
+// - X errors are recorded, never fatal (see x11_error_trap.h). A lost connection to the
+//   server still ends the process, as Xlib's I/O error handler must.
+// - Any window closing ends the message loop (Quit): this program's windows are each the
+//   main window of their run.
+// - SIGTERM and SIGINT close every window as Close() does, then the loop ends.
+// - Screen-saver flag: the X server's own saver timeout (0 = off).
+// - No system password functions: the desktop's locker does locking on Linux.
+// - ShowError writes "glimmerdrift: <message>" on stderr and, when a display is open and
+//   GLIMMERDRIFT_NO_DIALOGS is not 1, shows a message box for at most 30 seconds.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/x11/x11_signals.h"
+#include "platform/x11/x11_types.h"
+
+namespace gd::x11 {
+
+class X11Window;
+
+class X11Platform final : public Platform {
+ public:
+  X11Platform();
+  ~X11Platform() override;
+
+  std::unique_ptr<Window> CreateWindow(const WindowOptions& options, WindowEvents& events) override;
+  bool IsWindow(NativeWindow handle) override;
+  bool ProcessMessages() override;
+  void WaitForMessages(double seconds) override;
+  void Sleep(int milliseconds) override;
+  void Quit() override { quit_ = true; }
+  double Now() override;
+  int ScreenWidth() override;
+  int ScreenHeight() override;
+  ScreenPoint CursorPos() override;
+  void ShowCursor(bool show) override;
+  bool AcquireInstanceLock(const std::string& name) override;
+  std::optional<bool> GetScreenSaverActive() override;
+  bool SetScreenSaverActive(bool active) override;
+  bool PasswordRequired() override { return false; }
+  std::optional<bool> VerifyPassword(NativeWindow) override { return std::nullopt; }
+  void ChangePassword(NativeWindow) override {}
+  void ShowError(const std::string& message) override;
+  void Beep() override;
+  std::string LastError() const override { return last_error_; }
+  char DecimalSeparator() override;
+
+  // For the windows.
+  Display* display() const { return display_; }
+  bool CursorHiddenEverywhere() const { return cursor_count_ < 0; }
+  XId InvisibleCursor();
+  XId WmProtocols() const { return wm_protocols_; }
+  XId WmDeleteWindow() const { return wm_delete_window_; }
+  void Register(X11Window* window) { windows_.push_back(window); }
+  void Unregister(X11Window* window);
+
+ private:
+  struct SavedScreenSaver {
+    int timeout, interval, prefer_blanking, allow_exposures;
+  };
+
+  void Dispatch(const XEvent& event);
+  void DispatchKey(X11Window& window, XEvent& event);
+  X11Window* FindWindow(XWindowId id) const;
+  X11Window* FindByHost(XWindowId id) const;
+  void CheckLostWindows();
+  void DeliverCloses();
+  bool ClosePending() const;
+  SavedScreenSaver ReadScreenSaver();
+
+  Display* display_ = nullptr;
+  TerminationSignals signals_;
+  std::vector<X11Window*> windows_;
+  std::vector<X11Window*> closing_;  // reused by DeliverCloses
+  XId wm_protocols_ = 0;
+  XId wm_delete_window_ = 0;
+  XId invisible_cursor_ = 0;
+  int glx_error_base_ = 0;  // 0: no GLX
+  int cursor_count_ = 0;
+  std::optional<SavedScreenSaver> saved_screen_saver_;
+  bool terminating_ = false;
+  bool quit_ = false;
+  std::string last_error_;
+};
+
+}  // namespace gd::x11

@@ -1,0 +1,76 @@
+# Helpers for the end-to-end tests: each test script sources this with the program's path
+# as $1, gets a fresh log file and a private X display, and fails with a message.
+set -euo pipefail
+
+PROGRAM=$(realpath "$1")
+WORK=$(mktemp -d /tmp/gd-e2e.XXXXXX)
+export GLIMMERDRIFT_LOG=$WORK/log
+export GLIMMERDRIFT_NO_DIALOGS=1
+export XDG_CONFIG_HOME=$WORK/config
+export XDG_RUNTIME_DIR=$WORK/run
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+PIDS=()
+
+cleanup() {
+  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- log ---" >&2
+  cat "$GLIMMERDRIFT_LOG" >&2 2>/dev/null || true
+  exit 1
+}
+
+# A private virtual screen, so tests never share a display.
+start_display() {
+  local n
+  for n in $(seq 110 160); do
+    [ -e "/tmp/.X${n}-lock" ] && continue
+    Xvfb ":$n" -screen 0 "${1:-1024x768x24}" -nolisten tcp -noreset >/dev/null 2>&1 &
+    PIDS+=($!)
+    export DISPLAY=":$n"
+    for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.05; done
+  done
+  fail "no virtual display could be started"
+}
+
+# Waits up to $2 seconds (default 10) for the log to hold a line matching $1.
+wait_log() {
+  local deadline=$((SECONDS + ${2:-10}))
+  until grep -q -- "$1" "$GLIMMERDRIFT_LOG" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || fail "no log line matching '$1'"
+    sleep 0.05
+  done
+}
+
+# Waits up to $2 seconds for process $1 to end and sets EXIT_CODE; fails if it does not.
+wait_exit() {
+  local deadline=$((SECONDS + ${2:-10}))
+  while kill -0 "$1" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || fail "process $1 did not end"
+    sleep 0.05
+  done
+  set +e
+  wait "$1"
+  EXIT_CODE=$?
+  set -e
+}
+
+still_running() {
+  kill -0 "$1" 2>/dev/null
+}
+
+# The X server's screen-saver timeout, as xset reports it.
+saver_timeout() {
+  xset q | awk '/timeout:/ {print $2; exit}'
+}
+
+start_saver() {
+  "$PROGRAM" "$@" >>"$WORK/out" 2>&1 &
+  SAVER=$!
+  PIDS+=($SAVER)
+}

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The command line picks the mode: the modes that end at once show no window.
+source "$(dirname "$0")/lib.sh" "$1"
+start_display
+
+expect_no_window() {
+  local mode=$1; shift
+  : >"$GLIMMERDRIFT_LOG"
+  set +e
+  timeout 20 "$PROGRAM" "$@" >/dev/null 2>&1
+  local code=$?
+  set -e
+  [ $code -eq 0 ] || fail "'$*' ended with $code"
+  grep -q "^mode: $mode" "$GLIMMERDRIFT_LOG" || fail "'$*' did not decide $mode"
+  ! grep -q "^window:" "$GLIMMERDRIFT_LOG" || fail "'$*' showed a window"
+}
+
+expect_no_window configure
+expect_no_window configure /c
+expect_no_window configure /C:5678
+expect_no_window configure -c
+expect_no_window password /a 1234
+
+"$PROGRAM" --help >"$WORK/help"
+grep -q -- "-window-id" "$WORK/help" || fail "--help does not tell -window-id"
+grep -q -- "/p <id>" "$WORK/help" || fail "--help does not tell /p"
+
+set +e
+"$PROGRAM" -window-id >/dev/null 2>&1; code=$?
+[ $code -eq 2 ] || fail "-window-id without an id ended with $code"
+XSCREENSAVER_WINDOW=zz "$PROGRAM" >/dev/null 2>&1; code=$?
+[ $code -eq 2 ] || fail "a bad XSCREENSAVER_WINDOW ended with $code"
+: >"$GLIMMERDRIFT_LOG"
+timeout 20 "$PROGRAM" /p 77777 >/dev/null 2>&1; code=$?
+set -e
+[ $code -eq 3 ] || fail "a preview of no window ended with $code"
+grep -q "^error: .*77777" "$GLIMMERDRIFT_LOG" || fail "no error naming the missing window"
+echo "modes: ok"

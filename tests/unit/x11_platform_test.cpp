@@ -1,0 +1,427 @@
+#ifndef _WIN32
+#include "platform/x11/x11_platform.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/x11/x11_instance_lock.h"
+#include "platform/x11/x11_message_box.h"
+
+// After gtest: X.h defines None, a name gtest uses.
+#include <GL/gl.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace gd::x11 {
+namespace {
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+struct Recorder : WindowEvents {
+  struct Resize {
+    int width, height, outer;
+    bool operator==(const Resize&) const = default;
+  };
+  void OnResize(int width, int height, int outer) override {
+    resizes.push_back({width, height, outer});
+  }
+  void OnKeyDown(std::uint16_t key, ShiftState shift) override { keys.push_back({key, shift}); }
+  void OnKeyPress(char ch) override { chars += ch; }
+  void OnMouseMove(int x, int y, ShiftState) override { moves.push_back({x, y}); }
+  void OnMouseDown(int button, int, int, ShiftState) override { buttons.push_back(button); }
+  void OnMouseWheel(int delta, ShiftState) override { wheels.push_back(delta); }
+  void OnPaint() override { ++paints; }
+  void OnClose() override { ++closes; }
+
+  struct Key {
+    std::uint16_t key;
+    ShiftState shift;
+    bool operator==(const Key&) const = default;
+  };
+  std::vector<Resize> resizes;
+  std::vector<Key> keys;
+  std::string chars;
+  std::vector<ScreenPoint> moves;
+  std::vector<int> buttons;
+  std::vector<int> wheels;
+  int paints = 0;
+  int closes = 0;
+};
+
+//-----------------------------------------------------------------------------------------
+// Without a display
+//-----------------------------------------------------------------------------------------
+TEST(X11Platform, WithoutADisplayWindowsFailButTheRestWorks) {
+  ScopedEnv no_display("DISPLAY", nullptr);
+  X11Platform platform;
+  Recorder events;
+  EXPECT_EQ(platform.CreateWindow({}, events), nullptr);
+  EXPECT_EQ(platform.LastError(), "cannot open display");
+  EXPECT_FALSE(platform.IsWindow(1));
+  EXPECT_EQ(platform.GetScreenSaverActive(), std::nullopt);
+  EXPECT_FALSE(platform.SetScreenSaverActive(false));
+  EXPECT_FALSE(platform.PasswordRequired());
+  EXPECT_EQ(platform.VerifyPassword(0), std::nullopt);
+  testing::internal::CaptureStderr();
+  platform.ShowError("no molecule");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "glimmerdrift: no molecule\n");
+  EXPECT_TRUE(platform.ProcessMessages());
+  platform.Quit();
+  EXPECT_FALSE(platform.ProcessMessages());
+}
+
+TEST(X11Platform, TerminationSignalEndsTheLoop) {
+  X11Platform platform;
+  EXPECT_TRUE(platform.ProcessMessages());
+  std::raise(SIGTERM);
+  platform.WaitForMessages(60);  // returns at once: the request is pending
+  EXPECT_FALSE(platform.ProcessMessages());
+  X11Platform later;  // a signal before a platform existed is not its request
+  EXPECT_TRUE(later.ProcessMessages());
+}
+
+//-----------------------------------------------------------------------------------------
+// Instance lock and message text
+//-----------------------------------------------------------------------------------------
+TEST(X11InstanceLock, FileNameIsTheLockNameMadeSafe) {
+  const struct {
+    const char* name;
+    const char* file;
+  } cases[] = {
+      {"GLScene::ScreenSaver", "/run/u/GLScene__ScreenSaver.lock"},
+      {"a/b c", "/run/u/a_b_c.lock"},
+      {"glimmerdrift-1.0_x", "/run/u/glimmerdrift-1.0_x.lock"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(InstanceLockPath("/run/u", c.name), c.file);
+}
+
+TEST(X11InstanceLock, HeldOnceAcrossOpensAndProcesses) {
+  char dir[] = "/tmp/gd-lock-test-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  ScopedEnv runtime("XDG_RUNTIME_DIR", dir);
+  X11Platform first, second;
+  EXPECT_TRUE(first.AcquireInstanceLock("GLScene::ScreenSaver"));
+  struct stat info {};
+  EXPECT_EQ(stat((std::string(dir) + "/GLScene__ScreenSaver.lock").c_str(), &info), 0);
+  EXPECT_FALSE(first.AcquireInstanceLock("GLScene::ScreenSaver"));
+  EXPECT_FALSE(second.AcquireInstanceLock("GLScene::ScreenSaver"));
+  EXPECT_TRUE(second.AcquireInstanceLock("Another lock"));
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0)
+    _exit(AcquireInstanceLockFile(InstanceLockPath(dir, "GLScene::ScreenSaver")) ? 1 : 0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "another process took a held lock";
+  for (const char* name : {"GLScene::ScreenSaver", "Another lock"})
+    unlink(InstanceLockPath(dir, name).c_str());
+  rmdir(dir);
+}
+
+TEST(X11MessageBox, TextWrapsAtSpacesAndNewlines) {
+  const struct {
+    const char* text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"short", {"short"}},
+      {"one two three four", {"one two", "three four"}},
+      {"first\nsecond", {"first", "second"}},
+      {"abcdefghijkl", {"abcdefghij", "kl"}},
+      {"", {""}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WrapText(c.text, 10), c.lines) << c.text;
+}
+
+//-----------------------------------------------------------------------------------------
+// With a display (skipped where there is none)
+//-----------------------------------------------------------------------------------------
+class X11DisplayTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    other_ = XOpenDisplay(nullptr);
+    if (other_ == nullptr) GTEST_SKIP() << "no X display";
+    platform_ = std::make_unique<X11Platform>();
+  }
+  void TearDown() override {
+    platform_.reset();
+    if (other_ != nullptr) XCloseDisplay(other_);
+  }
+
+  // A window of another client, as a screen-saver daemon or a settings dialog makes.
+  ::Window MakeHost(int width, int height) {
+    const ::Window host =
+        XCreateSimpleWindow(other_, DefaultRootWindow(other_), 10, 10, width, height, 0, 0, 0);
+    XMapWindow(other_, host);
+    XSync(other_, False);
+    return host;
+  }
+
+  // Runs the message loop until `done` holds, waiting at most a few seconds.
+  template <class Done>
+  bool PumpUntil(Done done) {
+    for (int i = 0; i < 100 && !done(); ++i) {
+      platform_->WaitForMessages(0.05);
+      platform_->ProcessMessages();
+    }
+    return done();
+  }
+
+  void Send(::Window window, XEvent& event, long mask) {
+    XSendEvent(other_, window, False, mask, &event);
+    XSync(other_, False);
+  }
+
+  Display* other_ = nullptr;
+  std::unique_ptr<X11Platform> platform_;
+};
+
+TEST_F(X11DisplayTest, ScreenSaverFlagIsTheServerTimeout) {
+  int timeout = 0, interval = 0, blanking = 0, exposures = 0;
+  XGetScreenSaver(other_, &timeout, &interval, &blanking, &exposures);
+  EXPECT_EQ(platform_->GetScreenSaverActive(), timeout != 0);
+
+  ASSERT_TRUE(platform_->SetScreenSaverActive(false));
+  int now = -1, now_interval = -1, now_blanking = -1, now_exposures = -1;
+  XGetScreenSaver(other_, &now, &now_interval, &now_blanking, &now_exposures);
+  EXPECT_EQ(now, 0);
+  EXPECT_EQ(now_interval, interval);
+  EXPECT_EQ(now_blanking, blanking);
+  EXPECT_EQ(platform_->GetScreenSaverActive(), false);
+
+  ASSERT_TRUE(platform_->SetScreenSaverActive(true));
+  XGetScreenSaver(other_, &now, &now_interval, &now_blanking, &now_exposures);
+  EXPECT_EQ(now, timeout != 0 ? timeout : 600);
+  EXPECT_EQ(platform_->GetScreenSaverActive(), true);
+
+  XSetScreenSaver(other_, timeout, interval, blanking, exposures);
+  XSync(other_, False);
+}
+
+TEST_F(X11DisplayTest, IsWindowKnowsLiveWindowsOnly) {
+  const ::Window host = MakeHost(40, 30);
+  EXPECT_TRUE(platform_->IsWindow(host));
+  EXPECT_TRUE(platform_->IsWindow(DefaultRootWindow(other_)));
+  EXPECT_FALSE(platform_->IsWindow(0));
+  XDestroyWindow(other_, host);
+  XSync(other_, False);
+  EXPECT_FALSE(platform_->IsWindow(host));
+}
+
+TEST_F(X11DisplayTest, ChildOfAMissingWindowIsRefused) {
+  const ::Window host = MakeHost(40, 30);
+  XDestroyWindow(other_, host);
+  XSync(other_, False);
+  Recorder events;
+  WindowOptions options;
+  options.kind = WindowKind::kChild;
+  options.parent = host;
+  EXPECT_EQ(platform_->CreateWindow(options, events), nullptr);
+  EXPECT_EQ(platform_->LastError(), "window " + std::to_string(host) + " does not exist");
+}
+
+TEST_F(X11DisplayTest, ChildFillsAndFollowsItsHostAndClosesWhenItGoes) {
+  const ::Window host = MakeHost(320, 240);
+  Recorder events;
+  WindowOptions options;
+  options.kind = WindowKind::kChild;
+  options.parent = host;
+  auto window = platform_->CreateWindow(options, events);
+  ASSERT_NE(window, nullptr) << platform_->LastError();
+  window->Show();
+  EXPECT_EQ(events.resizes, (std::vector<Recorder::Resize>{{320, 240, 320}}));
+
+  XResizeWindow(other_, host, 500, 300);
+  XSync(other_, False);
+  ASSERT_TRUE(PumpUntil([&] { return events.resizes.size() == 2; }));
+  EXPECT_EQ(events.resizes.back(), (Recorder::Resize{500, 300, 500}));
+  EXPECT_EQ(window->ClientWidth(), 500);
+  EXPECT_TRUE(PumpUntil([&] {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(other_, window->Handle(), &attributes);
+    return attributes.width == 500 && attributes.height == 300;
+  })) << "the child window itself was not resized";
+
+  XDestroyWindow(other_, host);
+  XSync(other_, False);
+  // Drawing before the loop has heard of it must not hurt.
+  window->MakeCurrent();
+  glClear(GL_COLOR_BUFFER_BIT);
+  window->SwapBuffers();
+  ASSERT_TRUE(PumpUntil([&] { return events.closes > 0; }));
+  EXPECT_TRUE(window->IsClosed());
+  EXPECT_FALSE(platform_->ProcessMessages());
+  EXPECT_EQ(events.closes, 1);
+}
+
+TEST_F(X11DisplayTest, FullScreenWindowCoversTheScreenAboveOthers) {
+  Recorder events;
+  WindowOptions options;
+  options.kind = WindowKind::kFullScreen;
+  auto window = platform_->CreateWindow(options, events);
+  ASSERT_NE(window, nullptr) << platform_->LastError();
+  window->Show();
+  const int width = platform_->ScreenWidth(), height = platform_->ScreenHeight();
+  EXPECT_EQ(events.resizes, (std::vector<Recorder::Resize>{{width, height, width}}));
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(other_, window->Handle(), &attributes);
+  EXPECT_TRUE(attributes.override_redirect);
+  EXPECT_EQ(attributes.map_state, IsViewable);
+  EXPECT_EQ(attributes.width, width);
+  EXPECT_TRUE(PumpUntil([&] { return events.paints > 0; })) << "no paint after being shown";
+}
+
+TEST_F(X11DisplayTest, CursorPositionIsOnTheScreen) {
+  XWarpPointer(other_, None, DefaultRootWindow(other_), 0, 0, 0, 0, 123, 45);
+  XSync(other_, False);
+  EXPECT_EQ(platform_->CursorPos(), (ScreenPoint{123, 45}));
+}
+
+TEST_F(X11DisplayTest, CloseRunsOnCloseOnceAndEndsTheLoop) {
+  for (const bool by_window_manager : {false, true}) {
+    platform_ = std::make_unique<X11Platform>();
+    Recorder events;
+    auto window = platform_->CreateWindow({}, events);
+    ASSERT_NE(window, nullptr) << platform_->LastError();
+    window->Show();
+    EXPECT_EQ(events.resizes, (std::vector<Recorder::Resize>{{800, 600, 800}}));
+    if (by_window_manager) {
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = window->Handle();
+      event.xclient.message_type = XInternAtom(other_, "WM_PROTOCOLS", False);
+      event.xclient.format = 32;
+      event.xclient.data.l[0] = static_cast<long>(XInternAtom(other_, "WM_DELETE_WINDOW", False));
+      Send(window->Handle(), event, NoEventMask);
+      ASSERT_TRUE(PumpUntil([&] { return events.closes > 0; }));
+    } else {
+      window->Close();
+      EXPECT_EQ(events.closes, 0) << "closing waits for the message loop";
+      EXPECT_FALSE(platform_->ProcessMessages());
+    }
+    EXPECT_EQ(events.closes, 1);
+    EXPECT_TRUE(window->IsClosed());
+    EXPECT_FALSE(platform_->ProcessMessages());
+    EXPECT_EQ(events.closes, 1);
+    window.reset();
+  }
+}
+
+TEST_F(X11DisplayTest, TerminationSignalClosesEveryWindow) {
+  Recorder first_events, second_events;
+  auto first = platform_->CreateWindow({}, first_events);
+  auto second = platform_->CreateWindow({}, second_events);
+  ASSERT_TRUE(first && second) << platform_->LastError();
+  first->Show();
+  std::raise(SIGTERM);
+  EXPECT_FALSE(platform_->ProcessMessages());
+  EXPECT_EQ(first_events.closes, 1);
+  EXPECT_EQ(second_events.closes, 1);
+}
+
+TEST_F(X11DisplayTest, KeysArriveAsVirtualKeysAndCharacters) {
+  Recorder events;
+  auto window = platform_->CreateWindow({}, events);
+  ASSERT_NE(window, nullptr) << platform_->LastError();
+  window->Show();
+  const struct {
+    KeySym keysym;
+    unsigned int state;
+    Recorder::Key expected;
+    const char* chars;
+  } cases[] = {
+      {XK_a, 0, {'A', {}}, "a"},
+      {XK_a, ShiftMask, {'A', ShiftState::OnlyShift()}, "A"},
+      {XK_Shift_L, 0, {kVkShift, ShiftState::OnlyShift()}, ""},
+      {XK_Control_L, 0, {kVkControl, {false, false, true}}, ""},
+      {XK_c, ControlMask, {'C', {false, false, true}}, "\x03"},
+      {XK_x, Mod1Mask, {'X', ShiftState::OnlyAlt()}, ""},
+      {XK_Return, 0, {kVkReturn, {}}, "\r"},
+      {XK_Escape, 0, {kVkEscape, {}}, "\x1b"},
+      {XK_Delete, 0, {kVkDelete, {}}, ""},
+      {XK_F1, 0, {kVkF1, {}}, ""},
+      {XK_Prior, 0, {kVkPrior, {}}, ""},
+      {XK_KP_Home, 0, {kVkHome, {}}, ""},
+      {XK_KP_Home, Mod2Mask, {0x67, {}}, "7"},  // NumLock on
+  };
+  for (const auto& c : cases) {
+    events.keys.clear();
+    events.chars.clear();
+    XEvent event{};
+    event.xkey.type = KeyPress;
+    event.xkey.window = window->Handle();
+    event.xkey.root = DefaultRootWindow(other_);
+    event.xkey.same_screen = True;
+    event.xkey.keycode = XKeysymToKeycode(other_, c.keysym);
+    event.xkey.state = c.state;
+    Send(window->Handle(), event, KeyPressMask);
+    ASSERT_TRUE(PumpUntil([&] { return !events.keys.empty(); })) << XKeysymToString(c.keysym);
+    EXPECT_EQ(events.keys, (std::vector<Recorder::Key>{c.expected})) << XKeysymToString(c.keysym);
+    EXPECT_EQ(events.chars, c.chars) << XKeysymToString(c.keysym);
+  }
+}
+
+TEST_F(X11DisplayTest, MouseButtonsWheelAndMotion) {
+  Recorder events;
+  auto window = platform_->CreateWindow({}, events);
+  ASSERT_NE(window, nullptr) << platform_->LastError();
+  window->Show();
+  for (unsigned int button : {Button1, Button3, Button2, Button4, Button5}) {
+    XEvent event{};
+    event.xbutton.type = ButtonPress;
+    event.xbutton.window = window->Handle();
+    event.xbutton.button = button;
+    event.xbutton.same_screen = True;
+    Send(window->Handle(), event, ButtonPressMask);
+  }
+  XEvent motion{};
+  motion.xmotion.type = MotionNotify;
+  motion.xmotion.window = window->Handle();
+  motion.xmotion.x = 12;
+  motion.xmotion.y = 34;
+  motion.xmotion.same_screen = True;
+  Send(window->Handle(), motion, PointerMotionMask);
+  ASSERT_TRUE(PumpUntil([&] { return !events.moves.empty(); }));
+  EXPECT_EQ(events.buttons, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(events.wheels, (std::vector<int>{120, -120}));
+  EXPECT_EQ(events.moves, (std::vector<ScreenPoint>{{12, 34}}));
+}
+
+TEST_F(X11DisplayTest, ErrorsGoToStderrWithoutADialogWhenAskedTo) {
+  ScopedEnv quiet("GLIMMERDRIFT_NO_DIALOGS", "1");
+  testing::internal::CaptureStderr();
+  platform_->ShowError("bad molecule");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "glimmerdrift: bad molecule\n");
+}
+
+}  // namespace
+}  // namespace gd::x11
+#endif
