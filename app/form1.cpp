@@ -1,5 +1,6 @@
 #include "app/form1.h"
 
+#include <cstdio>
 #include <exception>
 
 #include "app/screen_saver.h"
@@ -97,6 +98,11 @@ void TForm1::OnPaint() { repaint_requested_ = true; }
 
 void TForm1::OnKeyDown(std::uint16_t key, ShiftState shift) {
   Guard([&] { FormKeyDown(key, shift); });
+  char line[96];
+  std::snprintf(line, sizeof line, "key: %u%s%s%s focal %.2f paused %d", key,
+                shift.shift ? " shift" : "", shift.alt ? " alt" : "", shift.ctrl ? " ctrl" : "",
+                GLCamera1->FocalLength(), GLCadencer1.Enabled() ? 0 : 1);
+  log::Line(line);
 }
 
 void TForm1::OnKeyPress(char) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/form1.h"
+#include "platform/log.h"
 
 namespace gd {
 namespace {
@@ -39,7 +40,9 @@ void TForm1::ApplyRandomEffect() {
   GLLightSource3->Diffuse = SavedLightColours[2];
   HUDTextMolName->BitmapFont = DefaultNameFont;
 
-  switch (random.Random(33)) {
+  const int look = random.Random(33);
+  log::Line("look: " + std::to_string(look));
+  switch (look) {
     case 0: case 11: case 12: ApplyUniformAtomRadius(); break;
     case 1: case 2: ApplyRandomAtomColours(); break;
     case 3: case 4: ApplyRandomBondColours(); break;
