@@ -25,13 +25,9 @@ TForm1::TForm1(Platform& p, RandomSource& r)
 
 TForm1::~TForm1() = default;
 
-void TForm1::Guard(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (const std::exception& e) {
-    log::Line(std::string("error: ") + e.what());
-    platform.ShowError(e.what());
-  }
+void TForm1::ReportError(const char* message) {
+  log::Line(std::string("error: ") + message);
+  platform.ShowError(message);
 }
 
 void TForm1::FormCreate() {

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -98,8 +99,16 @@ class TForm1 final : public WindowEvents {
   void OnClose() override;
 
   // Runs a handler as the form library runs an event: an error escaping it is shown to
-  // the user and logged, and the message loop goes on.
-  void Guard(const std::function<void()>& handler);
+  // the user and logged, and the message loop goes on. A template, so the per-frame
+  // handlers it wraps cost no allocation.
+  template <class Handler>
+  void Guard(Handler&& handler) {
+    try {
+      handler();
+    } catch (const std::exception& e) {
+      ReportError(e.what());
+    }
+  }
 
   // The spheres and tubes of the model, in child order.
   int SphereCount() const { return BallsCube1->Count(); }
@@ -168,6 +177,7 @@ class TForm1 final : public WindowEvents {
   float BaseFocalLength = 0;
 
  private:
+  void ReportError(const char* message);
   void CreateSceneObjects();
   void SetUpBitmapFonts();
   void AttachParticleSource();

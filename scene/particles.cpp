@@ -100,8 +100,10 @@ std::span<const int> TParticleDepthSorter::Sort(std::span<const TGLParticle> par
                                                 const Mat4& view, float znear, float zfar) {
   const auto count = particles.size();
   if (bucket_of_.size() < count) {
-    bucket_of_.resize(count);
-    order_.resize(count);
+    // Grow to the manager's whole reserve at once, so a rising count costs one allocation.
+    const std::size_t size = std::max(count, TGLPointLightPFXManager::kDefaultCapacity);
+    bucket_of_.resize(size);
+    order_.resize(size);
   }
   int counts[kBuckets] = {};
   const float scale = zfar > znear ? kBuckets / (zfar - znear) : 0;

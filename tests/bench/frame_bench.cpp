@@ -1,0 +1,134 @@
+// Prints what one frame of the saver costs: the per-step work (clock, scene progress,
+// particles, animation machines) on the headless platform, and whole frames drawn into a
+// real window when a display is at hand. Counts heap allocations in the steady state,
+// which must be none. With --check it fails when a frame allocates.
+//
+//   glimmerdrift_bench [--steps N] [--frames N] [--check]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "app/form1.h"
+#include "platform/headless/headless_platform.h"
+
+namespace {
+
+std::size_t g_allocations = 0;
+bool g_trap = false;  // GD_BENCH_TRAP=1: abort at the first steady-state allocation (for gdb)
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  ++g_allocations;
+  if (g_trap) std::abort();
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Figures {
+  double micros_per_frame = 0;
+  double allocations_per_frame = 0;
+};
+
+// Starts the saver as the program does and builds the first model.
+void StartSaver(gd::TForm1& form, gd::Platform& platform, gd::HeadlessPlatform* headless) {
+  form.FormCreate();
+  form.FormShow();
+  const double until = platform.Now() + 0.3;
+  while (platform.Now() < until) {
+    if (headless != nullptr) headless->now += 0.01;
+    platform.ProcessMessages();
+    form.timers.FireDue();
+  }
+}
+
+template <class Step>
+Figures Measure(int count, Step step) {
+  for (int i = 0; i < count / 4 + 10; ++i) step();  // warm up: textures, lists, buffers
+  const std::size_t before = g_allocations;
+  g_trap = std::getenv("GD_BENCH_TRAP") != nullptr;
+  const auto start = Clock::now();
+  for (int i = 0; i < count; ++i) step();
+  g_trap = false;
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return {seconds * 1e6 / count, double(g_allocations - before) / count};
+}
+
+Figures FrameLogic(int steps) {
+  gd::HeadlessPlatform platform;
+  gd::SeededRandom random(12345);
+  gd::TForm1 form(platform, random);
+  StartSaver(form, platform, &platform);
+  return Measure(steps, [&] {
+    platform.now += 0.02;
+    form.GLCadencer1.Advance();
+  });
+}
+
+bool RenderedFrames(int frames, Figures& figures, std::string& renderer) {
+  std::unique_ptr<gd::Platform> platform = gd::CreateSystemPlatform();
+  gd::SeededRandom random(12345);
+  gd::TForm1 form(*platform, random);
+  gd::WindowOptions options;
+  options.width = 1024;
+  options.height = 768;
+  std::unique_ptr<gd::Window> window = platform->CreateWindow(options, form);
+  if (!window) {
+    renderer = platform->LastError();
+    return false;
+  }
+  form.AttachWindow(window.get());
+  window->Show();
+  StartSaver(form, *platform, nullptr);
+  renderer = window->RendererName();
+  figures = Measure(frames, [&] {
+    platform->ProcessMessages();
+    form.timers.FireDue();
+    form.GLCadencer1.Advance();
+    form.RenderIfNeeded();
+  });
+  form.OnClose();
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int steps = 20000, frames = 300;
+  bool check = false;
+#ifndef _WIN32
+  setenv("XDG_CONFIG_HOME", "/tmp/glimmerdrift-bench", 0);  // leave the user's settings alone
+#endif
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--check")) check = true;
+    if (!std::strcmp(argv[i], "--steps") && i + 1 < argc) steps = std::atoi(argv[++i]);
+    if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) frames = std::atoi(argv[++i]);
+  }
+  const Figures logic = FrameLogic(steps);
+  std::printf("frame logic:    %8.2f us per step, %.3f allocations per step (%d steps)\n",
+              logic.micros_per_frame, logic.allocations_per_frame, steps);
+  bool clean = logic.allocations_per_frame == 0;
+
+  Figures drawn;
+  std::string renderer;
+  if (RenderedFrames(frames, drawn, renderer)) {
+    std::printf("drawn frames:   %8.2f us per frame, %.3f allocations per frame (%d frames, %s)\n",
+                drawn.micros_per_frame, drawn.allocations_per_frame, frames, renderer.c_str());
+    clean = clean && drawn.allocations_per_frame == 0;
+  } else {
+    std::printf("drawn frames:   skipped (no window: %s)\n", renderer.c_str());
+  }
+  return check && !clean ? 1 : 0;
+}
