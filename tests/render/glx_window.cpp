@@ -42,6 +42,11 @@ GlxWindow::GlxWindow(int width, int height)
     throw std::runtime_error("cannot make a GL context current");
 }
 
+void GlxWindow::MakeCurrent() {
+  Native& n = *native_;
+  glXMakeCurrent(n.display, n.window, n.context);
+}
+
 GlxWindow::~GlxWindow() {
   Native& n = *native_;
   glXMakeCurrent(n.display, None, nullptr);

@@ -25,6 +25,8 @@ class GlxWindow {
   int Width() const { return width_; }
   int Height() const { return height_; }
 
+  // Makes this window's context the current one (tests may hold several windows).
+  void MakeCurrent();
   // Reads the back buffer (what the last frame drew, before any swap).
   void ReadBack();
   // A pixel of the last read-back, in window coordinates from the top-left corner.

@@ -52,7 +52,7 @@ class SceneRenderTest : public testing::Test {
   ~SceneRenderTest() override { renderer_.ReleaseResources(); }
 
   void Render() {
-    Window();  // its context must be current before the first GL call
+    Window().MakeCurrent();  // its context must be current before the first GL call
     renderer_.Render(viewer_);
     Window().ReadBack();
   }
