@@ -103,6 +103,7 @@ WindowOptions TScreenSaver::MainWindowOptions() const {
     case SaverMode::kHosted:
       options.kind = decision_.full_screen_host ? WindowKind::kFullScreen : WindowKind::kChild;
       options.parent = decision_.handle;
+      options.watch_input = false;
       break;
     default:
       break;

@@ -67,6 +67,9 @@ struct WindowOptions {
   std::string title = "Glimmerdrift";
   // For a child: follow the host's size and close when the host is destroyed.
   bool follow_host = true;
+  // Report keys and the mouse (a child never does): off when another program, such as a
+  // screen-saver daemon, owns the input.
+  bool watch_input = true;
 };
 
 class Window {

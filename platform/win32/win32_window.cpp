@@ -302,7 +302,9 @@ LRESULT Win32Window::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       if (wparam) CloseNow();  // logging off: the owner still puts its state back
       return 0;
     default:
-      if (options_.kind != WindowKind::kChild && HandleInput(message, wparam, lparam)) return 0;
+      if (options_.kind != WindowKind::kChild && options_.watch_input &&
+          HandleInput(message, wparam, lparam))
+        return 0;
       break;
   }
   return DefWindowProcA(hwnd, message, wparam, lparam);

@@ -29,19 +29,20 @@ XVisualInfo* ChooseVisual(Display* display, int screen) {
   return nullptr;
 }
 
-long EventMaskFor(WindowKind kind) {
+long EventMaskFor(WindowKind kind, bool watch_input) {
   const long common = StructureNotifyMask | ExposureMask;
-  if (kind == WindowKind::kChild) return common;
+  if (kind == WindowKind::kChild || !watch_input) return common;
   return common | KeyPressMask | ButtonPressMask | PointerMotionMask;
 }
 
 ::Window CreateXWindow(Display* display, ::Window parent, const XVisualInfo& visual,
-                       Colormap colormap, WindowKind kind, int width, int height) {
+                       Colormap colormap, WindowKind kind, bool watch_input, int width,
+                       int height) {
   XSetWindowAttributes attributes{};
   attributes.colormap = colormap;
   attributes.border_pixel = 0;
   attributes.background_pixel = 0;
-  attributes.event_mask = EventMaskFor(kind);
+  attributes.event_mask = EventMaskFor(kind, watch_input);
   attributes.override_redirect = kind == WindowKind::kFullScreen ? True : False;
   return XCreateWindow(display, parent, 0, 0, static_cast<unsigned>(width),
                        static_cast<unsigned>(height), 0, visual.depth, InputOutput, visual.visual,
@@ -117,7 +118,7 @@ bool X11Window::Build(std::string& error) {
   colormap_ = XCreateColormap(display_, root, visual->visual, AllocNone);
   ErrorTrap trap(display_);
   window_ = CreateXWindow(display_, kind_ == WindowKind::kChild ? host_ : root, *visual, colormap_,
-                          kind_, width_, height_);
+                          kind_, options_.watch_input, width_, height_);
   context_ = CreateContext(display_, visual);
   XFree(visual);
   if (trap.Failed() || context_ == nullptr) {
@@ -185,7 +186,7 @@ void X11Window::Show() {
   else
     XMapWindow(display_, window_);
   WaitForMap();
-  if (kind_ == WindowKind::kFullScreen) GrabKeyboard();
+  if (kind_ == WindowKind::kFullScreen && options_.watch_input) GrabKeyboard();
   {
     XWindowAttributes attributes{};
     ErrorTrap trap(display_);
@@ -296,7 +297,8 @@ void X11Window::DeliverClose() {
   events_.OnClose();
   if (display_ != nullptr && !window_gone_) {
     ErrorTrap trap(display_);
-    if (kind_ == WindowKind::kFullScreen) XUngrabKeyboard(display_, CurrentTime);
+    if (kind_ == WindowKind::kFullScreen && options_.watch_input)
+      XUngrabKeyboard(display_, CurrentTime);
     XUnmapWindow(display_, window_);
   }
   if (platform_ != nullptr) platform_->Quit();
