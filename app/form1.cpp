@@ -94,6 +94,7 @@ void TForm1::OnPaint() { repaint_requested_ = true; }
 
 void TForm1::OnKeyDown(std::uint16_t key, ShiftState shift) {
   Guard([&] { FormKeyDown(key, shift); });
+  repaint_requested_ = true;  // so a key's change shows also while paused
   char line[96];
   std::snprintf(line, sizeof line, "key: %u%s%s%s focal %.2f paused %d", key,
                 shift.shift ? " shift" : "", shift.alt ? " alt" : "", shift.ctrl ? " ctrl" : "",
@@ -107,6 +108,7 @@ void TForm1::OnKeyPress(char) {
 
 void TForm1::OnMouseWheel(int delta, ShiftState) {
   Guard([&] { FormMouseWheel(delta); });
+  repaint_requested_ = true;
 }
 
 void TForm1::OnClose() {

@@ -141,8 +141,13 @@ std::optional<bool> Win32Platform::GetScreenSaverActive() {
 }
 
 bool Win32Platform::SetScreenSaverActive(bool active) {
-  return SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, active ? TRUE : FALSE, nullptr,
-                               SPIF_UPDATEINIFILE) != FALSE;
+  const bool written = SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, active ? TRUE : FALSE,
+                                             nullptr, SPIF_UPDATEINIFILE) != FALSE;
+  // Reading it back makes sure the change has reached the system before the process may
+  // end (Wine queues it for the X server otherwise); on Windows it costs nothing.
+  BOOL now = FALSE;
+  SystemParametersInfoA(SPI_GETSCREENSAVEACTIVE, 0, &now, 0);
+  return written;
 }
 
 void Win32Platform::ShowError(const std::string& message) {

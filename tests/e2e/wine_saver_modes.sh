@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Under Wine, the command line picks the mode: the settings and password modes end at once
+# without a window and leave the screen-saver flag alone; the run forms cover the screen
+# until a key; a preview of a window that does not exist fails with exit code 3.
+source "$(dirname "$0")/wine_lib.sh" "$1"
+start_session
+set_saver_flag 1
+
+expect_no_window() {
+  local mode=$1
+  shift
+  : >"$LOG"
+  run_saver 120 "$@"
+  [ "$EXIT_CODE" = 0 ] || fail "'$*' ended with $EXIT_CODE"
+  grep -q "^mode: $mode" "$LOG" || fail "'$*' did not decide $mode"
+  ! grep -q "^window:" "$LOG" || fail "'$*' showed a window"
+  ! grep -q "^saver-flag:" "$LOG" || fail "'$*' touched the screen-saver flag"
+  expect_saver_flag 1 "after '$*'"
+}
+
+expect_no_window configure
+expect_no_window configure /c
+expect_no_window configure /C:5678
+expect_no_window configure -c
+# Wine's mpr.dll may or may not offer a password dialog; either way the run must end.
+expect_no_window "password 1234" /a 1234
+
+for args in /s s /p /a "/x 1234"; do
+  # shellcheck disable=SC2086  # the row's words are the arguments
+  start_full_screen $args
+  grep -q "^mode: run" "$LOG" || fail "'$args' did not decide run"
+  close_with_key q
+  grep -q "^saver-flag: restored 1" "$LOG" || fail "'$args' did not put the flag back"
+done
+expect_saver_flag 1 "after the full-screen runs"
+
+: >"$LOG"
+run_saver 120 /p 77777
+[ "$EXIT_CODE" = 3 ] || fail "a preview of no window ended with $EXIT_CODE"
+grep -q "^error: .*77777.*does not exist" "$LOG" || fail "no error naming the missing window"
+! grep -q "^window:" "$LOG" || fail "a preview of no window showed a window"
+expect_saver_flag 1 "after the failed preview"
+echo "wine modes: ok"
