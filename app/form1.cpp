@@ -36,7 +36,13 @@ void TForm1::FormCreate() {
   AttachParticleSource();
   for (TGLDummyCube* cube : {DummyCube4, DummyCube6, MolCube, JoinCube1, BallsCube1, SnowCube})
     cube->CubeSize = 0;
-  LoadSettings(SaverSettings);
+  try {
+    LoadSettings(SaverSettings);
+  } catch (const SettingsError& e) {
+    // Shown, then the window goes on with what was read: fields after the bad value keep
+    // their start values (no molecule flagged means any molecule may come).
+    ReportError(e.what());
+  }
   HUDTextFPS->Visible = SaverSettings.ShowFPS != 0;
   HUDTextHelp->Text = HelpText();
   HUDTextHelp->Tag = 20;
@@ -90,7 +96,9 @@ void TForm1::OnResize(int client_width, int client_height, int outer_width) {
   repaint_requested_ = true;
 }
 
-void TForm1::OnPaint() { repaint_requested_ = true; }
+void TForm1::OnPaint() {
+  repaint_requested_ = true;
+}
 
 void TForm1::OnKeyDown(std::uint16_t key, ShiftState shift) {
   Guard([&] { FormKeyDown(key, shift); });

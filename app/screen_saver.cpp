@@ -73,8 +73,7 @@ void TScreenSaver::Loaded(const ModeDecision& decision) {
       end_requested_ = true;
       break;
     case SaverMode::kPreview:
-    case SaverMode::kHosted:
-      break;
+    case SaverMode::kHosted: break;
     case SaverMode::kRun:
       if (!platform_.AcquireInstanceLock(kInstanceLockName)) {
         log::Line("mode: another instance runs; ending");
@@ -82,8 +81,8 @@ void TScreenSaver::Loaded(const ModeDecision& decision) {
         break;
       }
       watching_input_ = true;
-      poll_timer_ = std::make_unique<TTimer>(timers_, kCursorPollMs, true,
-                                             [this] { PollCursor(true); });
+      poll_timer_ =
+          std::make_unique<TTimer>(timers_, kCursorPollMs, true, [this] { PollCursor(true); });
       PollCursor(false);
       platform_.ShowCursor(false);
       break;
@@ -93,9 +92,7 @@ void TScreenSaver::Loaded(const ModeDecision& decision) {
 WindowOptions TScreenSaver::MainWindowOptions() const {
   WindowOptions options;
   switch (decision_.mode) {
-    case SaverMode::kRun:
-      options.kind = WindowKind::kFullScreen;
-      break;
+    case SaverMode::kRun: options.kind = WindowKind::kFullScreen; break;
     case SaverMode::kPreview:
       options.kind = WindowKind::kChild;
       options.parent = decision_.handle;
@@ -105,8 +102,7 @@ WindowOptions TScreenSaver::MainWindowOptions() const {
       options.parent = decision_.handle;
       options.watch_input = false;
       break;
-    default:
-      break;
+    default: break;
   }
   return options;
 }

@@ -26,7 +26,7 @@ enum class SaverMode {
 
 struct ModeDecision {
   SaverMode mode = SaverMode::kRun;
-  NativeWindow handle = 0;  // the host or parent window, 0 when none was given
+  NativeWindow handle = 0;        // the host or parent window, 0 when none was given
   bool full_screen_host = false;  // kHosted on the whole screen (-root)
 };
 

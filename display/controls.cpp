@@ -97,7 +97,8 @@ void TForm1::ScaleRadii(bool spheres, bool grow) {
   // In extended precision, so that three steps up and three down come back.
   const long double f = grow ? static_cast<long double>(kRadiusStep) : 1.0L / kRadiusStep;
   if (spheres) {
-    for (int i = 0; i < SphereCount(); ++i) Sphere(i).Radius = static_cast<float>(Sphere(i).Radius * f);
+    for (int i = 0; i < SphereCount(); ++i)
+      Sphere(i).Radius = static_cast<float>(Sphere(i).Radius * f);
   } else {
     for (int i = 0; i < TubeCount(); ++i) Tube(i).Radius = static_cast<float>(Tube(i).Radius * f);
   }

@@ -12,8 +12,8 @@ constexpr float kBurstReach = 150;     // the first atom's x at which the burst 
 constexpr float kZoomSwing = 1.1f;     // the zoom pulse swings between B / 1.1 and B * 1.1
 constexpr float kAtomSwellTop = 1.2f;  // the atom pulse swings between these scales
 constexpr float kAtomShrinkBottom = 0.2f;
-constexpr float kSpriteTurnX = 0;      // the picture turns back here
-constexpr float kSpriteEndX = 10;      // and leaves the view here
+constexpr float kSpriteTurnX = 0;          // the picture turns back here
+constexpr float kSpriteEndX = 10;          // and leaves the view here
 constexpr float kPulseEndBeforeTick = 20;  // a pulse may stop 10 s after it starts
 
 // How long a pulse runs before it may stop: the change timer's interval less 20 s.

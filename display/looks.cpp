@@ -29,7 +29,9 @@ TPolygonMode NextTubeMode(TPolygonMode mode) {
   return mode;
 }
 
-float Draw(RandomSource& random) { return static_cast<float>(random.Random()); }
+float Draw(RandomSource& random) {
+  return static_cast<float>(random.Random());
+}
 
 }  // namespace
 
@@ -42,6 +44,7 @@ void TForm1::ApplyRandomEffect() {
 
   const int look = random.Random(33);
   log::Line("look: " + std::to_string(look));
+  // clang-format off
   switch (look) {
     case 0: case 11: case 12: ApplyUniformAtomRadius(); break;
     case 1: case 2: ApplyRandomAtomColours(); break;
@@ -60,6 +63,7 @@ void TForm1::ApplyRandomEffect() {
     case 29: case 30: ZoomPulseState = 1; break;
     case 31: case 32: AtomPulseState = 1; break;
   }
+  // clang-format on
   MolInertia().TurnSpeed += static_cast<float>(random.Random(6) - 3);
 }
 
@@ -93,7 +97,9 @@ void TForm1::ApplyYellowLook() {
   GLLightSource3->Diffuse = {0.75f, 0.75f, 0, 1};
 }
 
-void TForm1::ReverseSpin() { MolInertia().TurnSpeed = -MolInertia().TurnSpeed; }
+void TForm1::ReverseSpin() {
+  MolInertia().TurnSpeed = -MolInertia().TurnSpeed;
+}
 
 void TForm1::ApplySolidFill() {
   for (int i = 0; i < SphereCount(); ++i)
@@ -153,7 +159,8 @@ void TForm1::ApplyElementRandomColours() {
   DistinctElements.clear();
   for (int i = 0; i < SphereCount(); ++i) {
     const std::string& symbol = Atoms[Sphere(i).Tag].LowSymbol;
-    if (std::find(DistinctElements.begin(), DistinctElements.end(), symbol) == DistinctElements.end())
+    if (std::find(DistinctElements.begin(), DistinctElements.end(), symbol) ==
+        DistinctElements.end())
       DistinctElements.push_back(symbol);
   }
   ElementRandomColours.resize(DistinctElements.size());
@@ -164,7 +171,8 @@ void TForm1::ApplyElementRandomColours() {
   for (int i = 0; i < SphereCount(); ++i) {
     const std::string& symbol = Atoms[Sphere(i).Tag].LowSymbol;
     const auto at = std::find(DistinctElements.begin(), DistinctElements.end(), symbol);
-    Sphere(i).Material.FrontProperties.Emission = ElementRandomColours[at - DistinctElements.begin()];
+    Sphere(i).Material.FrontProperties.Emission =
+        ElementRandomColours[at - DistinctElements.begin()];
   }
 }
 

@@ -26,7 +26,9 @@ void SetRandomColour(TGLMaterial& material, RandomSource& random) {
   c.b = static_cast<float>(random.Random());
 }
 
-Vec3 AtomPosition(const TAtom1& atom) { return {atom.X, atom.Y, atom.Z}; }
+Vec3 AtomPosition(const TAtom1& atom) {
+  return {atom.X, atom.Y, atom.Z};
+}
 
 }  // namespace
 

@@ -53,7 +53,8 @@ void LoadFont(TGLBitmapFont& font, const char* picture, int cell_width, int cell
   font.GlyphsIntervalX = 0;
   font.GlyphsIntervalY = 0;
   const auto bytes = resources::Find("picture", picture);
-  if (!bytes || !font.LoadGlyphs(*bytes)) log::Warning(std::string("glyph picture missing: ") + picture);
+  if (!bytes || !font.LoadGlyphs(*bytes))
+    log::Warning(std::string("glyph picture missing: ") + picture);
   AddSaverRanges(font);
 }
 
@@ -72,8 +73,8 @@ void TForm1::CreateSceneObjects() {
 
   DummyCube4 = AddNamed<TGLDummyCube>(root, "DummyCube4");
   GLLightSource1 = AddLight(*DummyCube4, "GLLightSource1", {15, 0, 0}, {1, 0, 0, 1});
-  GLLightSource2 = AddLight(*DummyCube4, "GLLightSource2", {-7, 0, 7},
-                            {74 / 255.0f, 74 / 255.0f, 1, 1});
+  GLLightSource2 =
+      AddLight(*DummyCube4, "GLLightSource2", {-7, 0, 7}, {74 / 255.0f, 74 / 255.0f, 1, 1});
   GLLightSource3 = AddLight(*DummyCube4, "GLLightSource3", {-7, 0, -7}, {1, 1, 0, 1});
   TGLBInertia* rig_spin = DummyCube4->AddBehaviour<TGLBInertia>();
   rig_spin->TurnSpeed = 5;
@@ -106,9 +107,7 @@ void TForm1::CreateSceneObjects() {
   Sprite1->Material.Texture.Enabled = Sprite1->Material.Texture.Image != nullptr;
   Sprite1->Material.Texture.TextureMode = TGLTextureMode::tmDecal;
   Sprite1->Material.MaterialLibrary = &GLMaterialLibrary1;
-  Sprite1->OnProgress = [this](double dt, double t) {
-    Guard([&] { Sprite1Progress(dt, t); });
-  };
+  Sprite1->OnProgress = [this](double dt, double t) { Guard([&] { Sprite1Progress(dt, t); }); };
 
   GLCamera1 = AddNamed<TGLCamera>(root, "GLCamera1");
   GLCamera1->Position = {10, 0, 0};

@@ -48,7 +48,8 @@ const Tables& GetTables() {
 
 int Encode(std::uint32_t code_point) {
   if (code_point < 0x80) return static_cast<int>(code_point);
-  if (code_point >= 0x0410 && code_point <= 0x044F) return static_cast<int>(code_point - 0x0410 + 0xC0);
+  if (code_point >= 0x0410 && code_point <= 0x044F)
+    return static_cast<int>(code_point - 0x0410 + 0xC0);
   for (std::size_t i = 0; i < kHighCodePoints.size(); ++i)
     if (kHighCodePoints[i] == code_point) return static_cast<int>(0x80 + i);
   return '?';
@@ -56,10 +57,18 @@ int Encode(std::uint32_t code_point) {
 
 }  // namespace
 
-unsigned char ToUpper(unsigned char c) { return GetTables().upper[c]; }
-unsigned char ToLower(unsigned char c) { return GetTables().lower[c]; }
-bool IsUpper(unsigned char c) { return GetTables().lower[c] != c; }
-bool IsLower(unsigned char c) { return GetTables().upper[c] != c || c == 0xB5; }
+unsigned char ToUpper(unsigned char c) {
+  return GetTables().upper[c];
+}
+unsigned char ToLower(unsigned char c) {
+  return GetTables().lower[c];
+}
+bool IsUpper(unsigned char c) {
+  return GetTables().lower[c] != c;
+}
+bool IsLower(unsigned char c) {
+  return GetTables().upper[c] != c || c == 0xB5;
+}
 
 bool IsPunctuation(unsigned char c) {
   if (c < 0x80) return c > 32 && c < 127 && !(c >= '0' && c <= '9') && !IsUpper(c) && !IsLower(c);

@@ -4,6 +4,7 @@
 
 namespace gd {
 
+// clang-format off
 const std::array<ElementMass, 54> ElementMasses = {{
     {"h", 1.0079f},    {"he", 4.0026f},  {"li", 6.939f},    {"be", 9.0122f},  {"b", 10.81f},
     {"c", 12.01115f},  {"n", 14.0067f},  {"o", 15.9994f},   {"f", 18.9984f},  {"ne", 20.183f},
@@ -26,6 +27,7 @@ const std::array<ElementColour, 19> ElementColours = {{
     {"Al", 0.5f, 0.2f, 0.3f}, {"Si", 0.4f, 0.3f, 0.1f}, {"S", 0.9f, 0.9f, 0.3f},
     {"Ar", 0.5f, 0.1f, 0.3f},
 }};
+// clang-format on
 
 std::optional<float> FindElementMass(std::string_view low_symbol) {
   for (const ElementMass& row : ElementMasses)

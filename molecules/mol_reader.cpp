@@ -18,7 +18,8 @@ constexpr float kBoxStart = 10000.0f;
 }
 
 const std::string& LineAt(const std::vector<std::string>& lines, std::size_t index) {
-  if (index >= lines.size()) Fail(index, "missing (the text has " + std::to_string(lines.size()) + " lines)");
+  if (index >= lines.size())
+    Fail(index, "missing (the text has " + std::to_string(lines.size()) + " lines)");
   return lines[index];
 }
 
@@ -28,7 +29,8 @@ std::int32_t ToInteger(const std::string& word, std::size_t line) {
   if (first != last && *first == '+') ++first;
   std::int32_t value = 0;
   const auto [end, ec] = std::from_chars(first, last, value);
-  if (word.empty() || ec != std::errc() || end != last) Fail(line, "'" + word + "' is not an integer");
+  if (word.empty() || ec != std::errc() || end != last)
+    Fail(line, "'" + word + "' is not an integer");
   return value;
 }
 
@@ -91,11 +93,12 @@ void Centre(std::vector<TAtom1>& atoms) {
   }
 }
 
-std::int32_t ReadAtomNumber(const std::string& text, std::uint8_t word_number, std::size_t atom_count,
-                            std::size_t line) {
+std::int32_t ReadAtomNumber(const std::string& text, std::uint8_t word_number,
+                            std::size_t atom_count, std::size_t line) {
   const std::int32_t number = ToInteger(NthWord(text, word_number), line);
   if (number < 1 || static_cast<std::size_t>(number) > atom_count)
-    Fail(line, "bond to atom " + std::to_string(number) + ", outside 1.." + std::to_string(atom_count));
+    Fail(line,
+         "bond to atom " + std::to_string(number) + ", outside 1.." + std::to_string(atom_count));
   return number - 1;
 }
 

@@ -43,7 +43,9 @@ const CharTables& Tables() {
   return tables;
 }
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool IsBlank(char c) {
+  return static_cast<unsigned char>(c) <= 32;
+}
 
 }  // namespace
 
@@ -83,7 +85,9 @@ std::string UpperCopy(std::string_view s) {
   return out;
 }
 
-void ExchangeDoubles(double& a, double& b) { std::swap(a, b); }
+void ExchangeDoubles(double& a, double& b) {
+  std::swap(a, b);
+}
 
 std::string TStringManager::CompactText(std::string_view s, bool to_upper) const {
   std::size_t end = s.size();

@@ -9,9 +9,12 @@ std::uint32_t SeededRandom::Next() {
 
 int SeededRandom::Random(int n) {
   if (n <= 0) return 0;
-  return static_cast<int>((static_cast<std::uint64_t>(Next()) * static_cast<std::uint64_t>(n)) >> 32);
+  return static_cast<int>((static_cast<std::uint64_t>(Next()) * static_cast<std::uint64_t>(n)) >>
+                          32);
 }
 
-double SeededRandom::Random() { return Next() / 4294967296.0; }
+double SeededRandom::Random() {
+  return Next() / 4294967296.0;
+}
 
 }  // namespace gd

@@ -10,7 +10,9 @@ TTimer::TTimer(TimerQueue& queue, int interval_ms, bool enabled, std::function<v
   SetEnabled(enabled);
 }
 
-TTimer::~TTimer() { std::erase(queue_.timers_, this); }
+TTimer::~TTimer() {
+  std::erase(queue_.timers_, this);
+}
 
 void TTimer::SetEnabled(bool enabled) {
   if (enabled && !enabled_) due_ = queue_.Now() + interval_ms_ / 1000.0;

@@ -35,12 +35,9 @@ int NearestPowerOfTwo(int n, int limit) {
 
 GLenum ToGL(TPolygonMode mode) {
   switch (mode) {
-    case TPolygonMode::pmLines:
-      return GL_LINE;
-    case TPolygonMode::pmPoints:
-      return GL_POINT;
-    case TPolygonMode::pmFill:
-      break;
+    case TPolygonMode::pmLines: return GL_LINE;
+    case TPolygonMode::pmPoints: return GL_POINT;
+    case TPolygonMode::pmFill: break;
   }
   return GL_FILL;
 }
@@ -222,25 +219,16 @@ void GLRenderer::DrawSubtree(const TGLBaseSceneObject& object, const Mat4& paren
 void GLRenderer::DrawObject(const TGLBaseSceneObject& object, const Mat4& model_view) {
   glLoadMatrixf(model_view.m);
   switch (object.Kind()) {
-    case SceneKind::kSphere:
-      DrawSphere(static_cast<const TGLSphere&>(object));
-      break;
-    case SceneKind::kPipe:
-      DrawPipe(static_cast<const TGLPipe&>(object));
-      break;
-    case SceneKind::kSprite:
-      DrawSprite(static_cast<const TGLSprite&>(object), model_view);
-      break;
-    case SceneKind::kHUDText:
-      DrawHUDText(static_cast<const TGLHUDText&>(object));
-      break;
+    case SceneKind::kSphere: DrawSphere(static_cast<const TGLSphere&>(object)); break;
+    case SceneKind::kPipe: DrawPipe(static_cast<const TGLPipe&>(object)); break;
+    case SceneKind::kSprite: DrawSprite(static_cast<const TGLSprite&>(object), model_view); break;
+    case SceneKind::kHUDText: DrawHUDText(static_cast<const TGLHUDText&>(object)); break;
     case SceneKind::kParticleFXRenderer:
       DrawParticles(static_cast<const TGLParticleFXRenderer&>(object));
       break;
     case SceneKind::kDummyCube:
     case SceneKind::kLightSource:
-    case SceneKind::kCamera:
-      break;
+    case SceneKind::kCamera: break;
   }
 }
 
@@ -432,8 +420,7 @@ void GLRenderer::BeginMaterial(const TGLMaterial& material) {
     }
   }
   switch (material.BlendingMode) {
-    case TBlendingMode::bmOpaque:
-      break;
+    case TBlendingMode::bmOpaque: break;
     case TBlendingMode::bmTransparency:
       glEnable(GL_BLEND);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -31,7 +31,8 @@ class SettingsKey {
     if (value.data.size() > 4) Fail("Failed to get data for", name);
     if (value.type != kRegDword) Fail("Invalid data type for", name);
     std::uint32_t n = 0;
-    for (std::size_t k = 0; k < value.data.size(); ++k) n |= std::uint32_t{value.data[k]} << (8 * k);
+    for (std::size_t k = 0; k < value.data.size(); ++k)
+      n |= std::uint32_t{value.data[k]} << (8 * k);
     return static_cast<std::int32_t>(n);
   }
 

@@ -13,7 +13,7 @@ namespace gd {
 inline constexpr std::string_view kSettingsKey = "Software\\Glimmerdrift";
 
 struct TSaverSettings {
-  std::uint8_t ShowFPS = 0;                 // not 0: the frame counter shows at start
+  std::uint8_t ShowFPS = 0;                // not 0: the frame counter shows at start
   std::array<std::uint8_t, 28> ShowRes{};  // entry i not 0: molecule i takes part
 };
 

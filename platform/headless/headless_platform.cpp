@@ -55,7 +55,10 @@ std::optional<bool> HeadlessPlatform::VerifyPassword(NativeWindow) {
 
 HeadlessWindow::HeadlessWindow(HeadlessPlatform& platform, const WindowOptions& opts,
                                WindowEvents& events)
-    : options(opts), platform_(platform), events_(events), handle_(0x1000 + platform.windows_.size()) {
+    : options(opts),
+      platform_(platform),
+      events_(events),
+      handle_(0x1000 + platform.windows_.size()) {
   width_ = opts.kind == WindowKind::kFullScreen ? platform.screen_width : opts.width;
   height_ = opts.kind == WindowKind::kFullScreen ? platform.screen_height : opts.height;
   platform_.windows_.push_back(this);

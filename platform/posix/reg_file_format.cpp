@@ -25,7 +25,8 @@ std::vector<std::string> LogicalLines(std::string_view text, std::vector<int>& l
       start = number;
     }
     current.append(line);
-    continued = !current.empty() && current.back() == '\\' && current.find("=hex") != std::string::npos;
+    continued =
+        !current.empty() && current.back() == '\\' && current.find("=hex") != std::string::npos;
     if (continued) {
       current.pop_back();
     } else {
@@ -133,8 +134,8 @@ std::string HexList(const std::vector<std::uint8_t>& data) {
 std::string FormatData(const RegValue& v) {
   if (v.type == kRegDword && v.data.size() == 4) {
     char text[16];
-    const std::uint32_t n = v.data[0] | v.data[1] << 8 | v.data[2] << 16 |
-                            static_cast<std::uint32_t>(v.data[3]) << 24;
+    const std::uint32_t n =
+        v.data[0] | v.data[1] << 8 | v.data[2] << 16 | static_cast<std::uint32_t>(v.data[3]) << 24;
     std::snprintf(text, sizeof text, "dword:%08x", n);
     return text;
   }
@@ -170,7 +171,8 @@ Values Parse(std::string_view text) {
     } else if (line.starts_with("\"") && key_seen) {
       std::size_t pos = 0;
       const std::string name = ParseQuoted(line, pos, number);
-      if (pos >= line.size() || line[pos] != '=') throw ParseError(number, "expected '=' after the name");
+      if (pos >= line.size() || line[pos] != '=')
+        throw ParseError(number, "expected '=' after the name");
       values[name] = ParseData(line.substr(pos + 1), number);
     } else {
       throw ParseError(number, "not a value line");
@@ -181,8 +183,10 @@ Values Parse(std::string_view text) {
 }
 
 std::string Format(std::string_view key_path, const Values& values) {
-  std::string out = std::string(kHeader) + "\n\n[HKEY_CURRENT_USER\\" + std::string(key_path) + "]\n";
-  for (const auto& [name, value] : values) out += "\"" + Escape(name) + "\"=" + FormatData(value) + "\n";
+  std::string out =
+      std::string(kHeader) + "\n\n[HKEY_CURRENT_USER\\" + std::string(key_path) + "]\n";
+  for (const auto& [name, value] : values)
+    out += "\"" + Escape(name) + "\"=" + FormatData(value) + "\n";
   return out;
 }
 

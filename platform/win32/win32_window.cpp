@@ -264,9 +264,7 @@ LRESULT CALLBACK Win32Window::WindowProc(HWND hwnd, UINT message, WPARAM wparam,
 LRESULT Win32Window::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   const HWND hwnd = hwnd_;
   switch (message) {
-    case WM_CLOSE:
-      CloseNow();
-      return 0;
+    case WM_CLOSE: CloseNow(); return 0;
     case WM_DESTROY:
       last_width_ = ClientWidth();
       last_height_ = ClientHeight();
@@ -287,8 +285,7 @@ LRESULT Win32Window::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       Notify([this] { events_.OnPaint(); });
       return 0;
     }
-    case WM_ERASEBKGND:
-      return 1;  // GL paints every pixel; a brush would only flicker
+    case WM_ERASEBKGND: return 1;  // GL paints every pixel; a brush would only flicker
     case WM_SETCURSOR:
       if (cursor_hidden_ && LOWORD(lparam) == HTCLIENT) {
         SetCursor(nullptr);
@@ -317,11 +314,8 @@ bool Win32Window::HandleInput(UINT message, WPARAM wparam, LPARAM lparam) {
       Notify([&] { events_.OnKeyDown(static_cast<std::uint16_t>(wparam), KeyShiftState(lparam)); });
       // Alt+F4 still closes a framed window; the full-screen saver closes only on its terms.
       return !(message == WM_SYSKEYDOWN && wparam == VK_F4 && options_.kind == WindowKind::kNormal);
-    case WM_CHAR:
-      Notify([&] { events_.OnKeyPress(static_cast<char>(wparam)); });
-      return true;
-    case WM_SYSCHAR:
-      return true;
+    case WM_CHAR: Notify([&] { events_.OnKeyPress(static_cast<char>(wparam)); }); return true;
+    case WM_SYSCHAR: return true;
     case WM_MOUSEMOVE:
       Notify([&] {
         events_.OnMouseMove(LowSigned(lparam), HighSigned(lparam), MouseShiftState(wparam));
@@ -342,8 +336,7 @@ bool Win32Window::HandleInput(UINT message, WPARAM wparam, LPARAM lparam) {
                              MouseShiftState(GET_KEYSTATE_WPARAM(wparam)));
       });
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -120,14 +120,11 @@ class MessageWindow {
         break;
       case KeyPress:
       case ButtonPress:
-      case DestroyNotify:
-        done_ = true;
-        break;
+      case DestroyNotify: done_ = true; break;
       case ClientMessage:
         if (static_cast<Atom>(event.xclient.data.l[0]) == delete_atom_) done_ = true;
         break;
-      default:
-        break;
+      default: break;
     }
   }
 

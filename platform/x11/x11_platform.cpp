@@ -1,7 +1,6 @@
 #include "platform/x11/x11_platform.h"
 
 #include <X11/Xutil.h>
-
 #include <langinfo.h>
 #include <locale.h>
 
@@ -137,9 +136,7 @@ void X11Platform::Dispatch(const XEvent& event) {
   }
   XEvent copy = event;
   switch (event.type) {
-    case KeyPress:
-      DispatchKey(*window, copy);
-      break;
+    case KeyPress: DispatchKey(*window, copy); break;
     case MotionNotify:
       window->events().OnMouseMove(event.xmotion.x, event.xmotion.y,
                                    ShiftStateFor(event.xmotion.state, 0));
@@ -156,9 +153,7 @@ void X11Platform::Dispatch(const XEvent& event) {
                                      b.x, b.y, shift);
       break;
     }
-    default:
-      window->HandleEvent(event);
-      break;
+    default: window->HandleEvent(event); break;
   }
 }
 

@@ -254,22 +254,17 @@ void X11Window::Resized(int width, int height) {
 
 void X11Window::HandleEvent(const XEvent& event) {
   switch (event.type) {
-    case ConfigureNotify:
-      Resized(event.xconfigure.width, event.xconfigure.height);
-      break;
+    case ConfigureNotify: Resized(event.xconfigure.width, event.xconfigure.height); break;
     case Expose:
       if (event.xexpose.count == 0 && shown_ && !closed_) events_.OnPaint();
       break;
-    case DestroyNotify:
-      LoseWindow(window_);
-      break;
+    case DestroyNotify: LoseWindow(window_); break;
     case ClientMessage:
       if (event.xclient.message_type == platform_->WmProtocols() &&
           static_cast<Atom>(event.xclient.data.l[0]) == platform_->WmDeleteWindow())
         Close();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

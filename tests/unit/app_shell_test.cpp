@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "app/form1.h"
 #include "app/message_loop.h"
 #include "app/screen_saver.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/registry.h"
 #include "scripted_random.h"
 
 namespace gd {
@@ -213,6 +221,37 @@ TEST_F(ShellTest, FocalLengthIsATenthOfTheWidthAndNeverBelowOne) {
   form.FormResize(0);
   EXPECT_FLOAT_EQ(form.BaseFocalLength, 1.0f);
 }
+
+#ifndef _WIN32
+TEST(ShellSettings, ASettingOfTheWrongTypeIsShownAndTheSaverGoesOn) {
+  const std::string dir = "/tmp/gd-shell-settings-" + std::to_string(::getpid());
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = old != nullptr ? old : "";
+  ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+  {
+    auto key = OpenCurrentUserKey(kSettingsKey, true);
+    ASSERT_TRUE(key);
+    const std::uint8_t text[] = {'o', 'n', 0};
+    ASSERT_TRUE(key->Write("isShowFPS", kRegString, text));
+  }
+  HeadlessPlatform platform;
+  test::ScriptedRandom random;
+  random.RepeatInt(0);
+  TForm1 form(platform, random);
+  form.FormCreate();
+  ASSERT_EQ(platform.errors.size(), 1u);
+  EXPECT_EQ(platform.errors[0], "Invalid data type for 'isShowFPS'");
+  EXPECT_EQ(form.LastMoleculeIndex, 0);  // a molecule was still chosen and loaded
+  EXPECT_FALSE(form.MolLines.empty());
+  EXPECT_TRUE(form.Timer1.Enabled());
+  EXPECT_EQ(form.HUDTextHelp->Tag, 20);
+  std::filesystem::remove_all(dir);
+  if (old != nullptr)
+    ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else
+    ::unsetenv("XDG_CONFIG_HOME");
+}
+#endif
 
 TEST_F(ShellTest, AnErrorInAHandlerIsShownAndTheLoopGoesOn) {
   ASSERT_TRUE(Start({"/s"}));

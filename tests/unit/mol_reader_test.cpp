@@ -84,15 +84,15 @@ struct BadText {
 TEST(ReadMolecule, BadTextsRaiseAnErrorNamingTheLine) {
   const BadText cases[] = {
       {"t\n\n\n 1 0\n0 zero 0 C\n", "line 5"},
-      {"t\n\n\n 2 0\n0 0 0 C\n", "line 6"},             // promised atom line missing
-      {"t\n\n\n 1 1\n0 0 0 C\n", "line 6"},             // promised bond line missing
-      {"t\n\n\n 1 1\n0 0 0 C\n1 2 1\n", "line 6"},       // bond to a missing atom
-      {"t\n\n\n 1 1\n0 0 0 C\n0 1 1\n", "line 6"},       // atom number 0
-      {"t\n\n\n -3 0\n", "line 4"},                      // negative count
-      {"t\n\n\n 999999999 0\n0 0 0 C\n", "line 6"},      // absurd count
+      {"t\n\n\n 2 0\n0 0 0 C\n", "line 6"},          // promised atom line missing
+      {"t\n\n\n 1 1\n0 0 0 C\n", "line 6"},          // promised bond line missing
+      {"t\n\n\n 1 1\n0 0 0 C\n1 2 1\n", "line 6"},   // bond to a missing atom
+      {"t\n\n\n 1 1\n0 0 0 C\n0 1 1\n", "line 6"},   // atom number 0
+      {"t\n\n\n -3 0\n", "line 4"},                  // negative count
+      {"t\n\n\n 999999999 0\n0 0 0 C\n", "line 6"},  // absurd count
       {"t\n\n\n x 0\n", "line 4"},
-      {"t\n\n", "line 4"},                               // no counts line
-      {"t\n\n\n 1 0\n1e999 0 0 C\n", "line 5"},          // out of range
+      {"t\n\n", "line 4"},                       // no counts line
+      {"t\n\n\n 1 0\n1e999 0 0 C\n", "line 5"},  // out of range
       {"t\n\n\n 1 0\nnan 0 0 C\n", "line 5"},
   };
   for (const BadText& c : cases) {

@@ -8,10 +8,11 @@
 #include "platform/registry.h"
 
 #ifndef _WIN32
-#include <filesystem>
-#include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #endif
 
 namespace gd {

@@ -22,9 +22,9 @@ struct NthWordCase {
 
 TEST(NthWord, FollowsTheWordRules) {
   const NthWordCase cases[] = {
-      {"one two", 0, "one"},      {"one two", 1, "one"},       {"one  two", 2, "two"},
-      {"one  two", 3, "two"},     {"one  two ", 3, ""},        {" word", 1, ""},
-      {" word", 2, "word"},       {"alone", 5, "alone"},       {"", 1, ""},
+      {"one two", 0, "one"},          {"one two", 1, "one"}, {"one  two", 2, "two"},
+      {"one  two", 3, "two"},         {"one  two ", 3, ""},  {" word", 1, ""},
+      {" word", 2, "word"},           {"alone", 5, "alone"}, {"", 1, ""},
       {"a\tb c", 1, "a\tb"},  // tabs are not separators
       {"1.5 -10.1394 0.0 C", 4, "C"},
   };
