@@ -117,7 +117,7 @@ TEST_F(SettingsStoreTest, ShortFlagListFillsOnlyItsLeadingEntries) {
   LoadSettings(s, kKey);
   for (int i = 0; i < 28; ++i) EXPECT_EQ(s.ShowRes[i], i < 10 ? 1 : 0) << i;
 
-  Put("ArrayIsShowRes", 7, std::vector<std::uint8_t>(28, 1));  // other types: raw bytes
+  Put("ArrayIsShowRes", kRegNone, std::vector<std::uint8_t>(28, 1));  // other types: raw bytes
   LoadSettings(s, kKey);
   EXPECT_EQ(s.ShowRes[27], 1);
 }
