@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/form1.h"
 #include "app/message_loop.h"
 #include "app/screen_saver.h"
@@ -18,66 +19,7 @@ namespace {
 constexpr int kExitBadArguments = 2;
 constexpr int kExitNoWindow = 3;
 
-const char kUsage[] =
-    "Usage: glimmerdrift [option]\n"
-    "\n"
-    "Windows screen-saver arguments:\n"
-    "  (none), /c, /c:<id>    open the settings dialog\n"
-    "  /s                     run full screen; a key press or a mouse movement ends it\n"
-    "  /p <id>                preview inside window <id> (decimal, or hex with 0x)\n"
-    "  /a <id>                change the saver password (nothing on Linux)\n"
-    "\n"
-    "XScreenSaver conventions (Linux):\n"
-    "  -root                  draw on the whole screen, watching no input\n"
-    "  -window-id <id>        draw into window <id>, watching no input\n"
-    "  XSCREENSAVER_WINDOW    environment variable naming that window (hex or decimal)\n"
-    "  The saver ends on SIGTERM or when its window goes away.\n"
-    "\n"
-    "GLIMMERDRIFT_LOG=<file> appends a line per event that matters to <file>.\n";
-
-struct Command {
-  gd::ModeDecision decision;
-  bool help = false;
-  std::string error;
-};
-
-// XScreenSaver's conventions take precedence over the Windows arguments when present.
-Command ParseCommand(const std::vector<std::string>& args) {
-  Command command;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-help" || a == "-h") {
-      command.help = true;
-    } else if (a == "-root") {
-      command.decision = {gd::SaverMode::kHosted, 0, true};
-      return command;
-    } else if (a == "-window-id") {
-      const auto id = i + 1 < args.size() ? gd::ParseWindowId(args[i + 1]) : std::nullopt;
-      if (!id) {
-        command.error = "-window-id needs a window id";
-        return command;
-      }
-      command.decision = {gd::SaverMode::kHosted, *id, false};
-      return command;
-    }
-  }
-  if (command.help) return command;
-#ifndef _WIN32
-  if (const char* env = std::getenv("XSCREENSAVER_WINDOW"); env != nullptr && *env != '\0') {
-    const auto id = gd::ParseWindowId(env);
-    if (!id) {
-      command.error = std::string("XSCREENSAVER_WINDOW is not a window id: ") + env;
-      return command;
-    }
-    command.decision = {gd::SaverMode::kHosted, *id, false};
-    return command;
-  }
-#endif
-  command.decision = gd::DecideMode(args);
-  return command;
-}
-
-int Run(const Command& command) {
+int Run(const gd::Command& command) {
   std::unique_ptr<gd::Platform> platform = gd::CreateSystemPlatform();
   gd::SeededRandom random(static_cast<std::uint64_t>(std::time(nullptr)));
   gd::TForm1 form(*platform, random);
@@ -109,13 +51,18 @@ int Run(const Command& command) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const Command command = ParseCommand(args);
+#ifdef _WIN32
+  const char* xscreensaver_window = nullptr;
+#else
+  const char* xscreensaver_window = std::getenv("XSCREENSAVER_WINDOW");
+#endif
+  const gd::Command command = gd::ParseCommand(args, xscreensaver_window);
   if (command.help) {
-    std::fputs(kUsage, stdout);
+    std::fputs(gd::kUsage, stdout);
     return 0;
   }
   if (!command.error.empty()) {
-    std::fprintf(stderr, "glimmerdrift: %s\n\n%s", command.error.c_str(), kUsage);
+    std::fprintf(stderr, "glimmerdrift: %s\n\n%s", command.error.c_str(), gd::kUsage);
     gd::log::Line("error: " + command.error);
     return kExitBadArguments;
   }
