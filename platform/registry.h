@@ -35,6 +35,9 @@ class RegistryKey {
   // Stores the value; false when it could not be stored.
   virtual bool Write(const std::string& name, std::uint32_t type,
                      std::span<const std::uint8_t> data) = 0;
+  // Why the key's stored values could not be read (then Query finds nothing and Write
+  // refuses, so nothing stored is overwritten); empty when they were read.
+  virtual std::string ReadError() const { return {}; }
 };
 
 // Opens `path` (backslash-separated, e.g. "Software\\Glimmerdrift") under the current

@@ -23,6 +23,11 @@ class SettingsKey {
  public:
   explicit SettingsKey(std::string_view path) : key_(OpenCurrentUserKey(path, true)) {}
 
+  // A stored file that cannot be read is an error, never a key without values.
+  void CheckReadable() const {
+    if (key_ && !key_->ReadError().empty()) throw SettingsError(key_->ReadError());
+  }
+
   std::optional<RegValue> Find(const std::string& name) {
     return key_ ? key_->Query(name) : std::nullopt;
   }
@@ -64,6 +69,7 @@ class SettingsKey {
 
 void LoadSettings(TSaverSettings& settings, std::string_view key_path) {
   SettingsKey key(key_path);
+  key.CheckReadable();
   if (const auto fps = key.Find(kShowFpsValue)) {
     settings.ShowFPS = key.ReadInteger(*fps, kShowFpsValue) != 0;
   } else {
@@ -84,6 +90,7 @@ void SaveSettings(TSaverSettings settings, std::string_view key_path) {
 
 std::int32_t LoadMeshResolution(std::string_view key_path) {
   SettingsKey key(key_path);
+  key.CheckReadable();
   const auto value = key.Find(kMeshResolutionValue);
   return value ? key.ReadInteger(*value, kMeshResolutionValue) : 1;
 }

@@ -25,7 +25,8 @@ class SettingsError : public std::runtime_error {
 };
 
 // Missing values give the defaults: no frame counter, every molecule taking part. A value
-// of the wrong type throws; fields read before it keep their new values.
+// of the wrong type throws; fields read before it keep their new values. A stored file
+// that cannot be read throws too (and is never written over).
 void LoadSettings(TSaverSettings& settings, std::string_view key = kSettingsKey);
 void SaveSettings(TSaverSettings settings, std::string_view key = kSettingsKey);
 std::int32_t LoadMeshResolution(std::string_view key = kSettingsKey);

@@ -1,26 +1,53 @@
 // Registry keys as files: $XDG_CONFIG_HOME/glimmerdrift/<key path>.reg (default
-// ~/.config). Every write re-reads the file under an advisory lock and replaces it
-// atomically (temp file + rename), so no reader ever sees half a file and two savers
-// writing at once leave one complete file. A file that cannot be parsed is reported with
-// its path and line, reads then find no values, and the next write moves it aside first.
+// ~/.config).
+//
+// - Every write re-reads the file under an advisory lock and replaces it atomically (a
+//   temp file beside it, fsync, rename), so no reader ever sees half a file, two savers
+//   writing at once lose nothing, and a save that fails halfway leaves the old file whole.
+// - A file that exists but cannot be read (permissions, an I/O error, too many open
+//   files) is never taken for a missing one: the key reports it and refuses to write.
+// - A settings file that is a symbolic link (dotfile managers) stays one: the link's
+//   target is replaced.
+// - Lines the parser cannot read are reported with their line number and skipped; the
+//   next save keeps a copy of the file as it was (".unreadable-<time>") before dropping them.
+#include "platform/posix/file_registry.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/log.h"
 #include "platform/posix/reg_file_format.h"
 #include "platform/registry.h"
 
 namespace gd {
+namespace file_registry {
+
+FileCalls DefaultCalls() {
+  return {::write, ::fsync, ::rename};
+}
+
+FileCalls& Calls() {
+  static FileCalls calls = DefaultCalls();
+  return calls;
+}
+
+}  // namespace file_registry
+
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr int kMaxLinks = 40;           // as the kernel's own limit on a path's links
+constexpr std::size_t kMaxWarnings = 20;  // lines reported one by one, the rest counted
 
 std::optional<fs::path> KeyFile(std::string_view key_path) {
   fs::path root;
@@ -45,11 +72,30 @@ std::optional<fs::path> KeyFile(std::string_view key_path) {
   return file / (part + ".reg");
 }
 
+// The file a link (or a chain of them) points at; the path itself when it is no link.
+fs::path LinkTarget(fs::path path) {
+  for (int i = 0; i < kMaxLinks; ++i) {
+    std::error_code ec;
+    if (!fs::is_symlink(path, ec)) return path;
+    const fs::path next = fs::read_symlink(path, ec);
+    if (ec) return path;
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  return path;  // a loop: opening it fails with ELOOP, which is reported
+}
+
+std::string SystemError(int error) {
+  return std::strerror(error);
+}
+
 class FileLock {
  public:
   explicit FileLock(const fs::path& file) {
-    fd_ = ::open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+    fd_ = ::open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                 0600);
+    if (fd_ >= 0)
+      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
   }
   ~FileLock() {
     if (fd_ >= 0) ::close(fd_);  // closing releases the lock
@@ -61,56 +107,141 @@ class FileLock {
   int fd_ = -1;
 };
 
-enum class ReadOutcome { kMissing, kRead, kUnreadable };
+struct FileRead {
+  enum Outcome { kMissing, kRead, kFailed } outcome = kMissing;
+  std::string error;  // kFailed: why
+  regfile::Parsed parsed;
+};
 
-ReadOutcome ReadValues(const fs::path& file, regfile::Values& values) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return ReadOutcome::kMissing;
-  std::stringstream text;
-  text << in.rdbuf();
-  try {
-    values = regfile::Parse(text.str());
-    return ReadOutcome::kRead;
-  } catch (const regfile::ParseError& e) {
-    log::Warning("settings file " + file.string() + ":" + std::to_string(e.line()) +
-                 " cannot be read (" + e.what() + "); using defaults");
-    values.clear();
-    return ReadOutcome::kUnreadable;
+FileRead ReadFile(const fs::path& file, std::string_view key_path) {
+  FileRead result;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    // Only a file that is not there (or cannot be, under a non-folder) is missing.
+    if (errno == ENOENT || errno == ENOTDIR) return result;
+    result.outcome = FileRead::kFailed;
+    result.error = SystemError(errno);
+    return result;
   }
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      text.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      result.outcome = FileRead::kFailed;
+      result.error = SystemError(errno);
+      ::close(fd);
+      return result;
+    }
+  }
+  ::close(fd);
+  result.outcome = FileRead::kRead;
+  result.parsed = regfile::Parse(text, key_path);
+  return result;
 }
 
-bool WriteAtomically(const fs::path& file, const std::string& text) {
-  const fs::path temp = file.string() + ".tmp." + std::to_string(::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+void ReportSkippedLines(const fs::path& file, const std::vector<regfile::Warning>& warnings) {
+  for (std::size_t i = 0; i < warnings.size() && i < kMaxWarnings; ++i)
+    log::Warning("settings file " + file.string() + ":" + std::to_string(warnings[i].line) +
+                 ": " + warnings[i].what + "; the line is skipped");
+  if (warnings.size() > kMaxWarnings)
+    log::Warning("settings file " + file.string() + ": " +
+                 std::to_string(warnings.size() - kMaxWarnings) + " more lines skipped");
+}
+
+// A write past the file-size limit raises SIGXFSZ, which would end the process before it
+// could clean up: hold the signal back so the write fails with EFBIG instead.
+class FileSizeSignalHeld {
+ public:
+  FileSizeSignalHeld() {
+    sigemptyset(&held_);
+    sigaddset(&held_, SIGXFSZ);
+    sigprocmask(SIG_BLOCK, &held_, &previous_);
+  }
+  ~FileSizeSignalHeld() {
+    const timespec none{};
+    while (sigtimedwait(&held_, nullptr, &none) == SIGXFSZ) {
+    }
+    sigprocmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  FileSizeSignalHeld(const FileSizeSignalHeld&) = delete;
+  FileSizeSignalHeld& operator=(const FileSizeSignalHeld&) = delete;
+
+ private:
+  sigset_t held_, previous_;
+};
+
+bool WriteAll(int fd, const std::string& text) {
+  const file_registry::FileCalls& calls = file_registry::Calls();
   std::size_t done = 0;
   while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) break;
+    const ssize_t n = calls.write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }
-  const bool ok = done == text.size() && ::fsync(fd) == 0;
-  ::close(fd);
-  if (ok && ::rename(temp.c_str(), file.c_str()) == 0) return true;
-  ::unlink(temp.c_str());
-  return false;
+  return calls.fsync(fd) == 0;
 }
 
-void SetAside(const fs::path& file) {
+// Replaces `file` with `text` or leaves it as it was; no temp file stays behind.
+bool WriteAtomically(const fs::path& file, const std::string& text) {
+  std::string temp = (file.parent_path() / ("." + file.filename().string() + ".tmp-XXXXXX"));
+  FileSizeSignalHeld held;
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    log::Warning("cannot save " + file.string() + ": " + SystemError(errno));
+    return false;
+  }
+  struct stat old{};
+  if (::stat(file.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);  // keep its mode
+  bool ok = WriteAll(fd, text);
+  int error = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && file_registry::Calls().rename(temp.c_str(), file.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    log::Warning("cannot save " + file.string() + ": " + SystemError(error));
+    return false;
+  }
+  if (const int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      dir >= 0) {
+    file_registry::Calls().fsync(dir);  // the rename itself reaches the disk
+    ::close(dir);
+  }
+  return true;
+}
+
+void KeepCopy(const fs::path& file) {
   char stamp[32];
   const std::time_t now = std::time(nullptr);
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
   const fs::path aside = file.string() + ".unreadable-" + stamp;
   std::error_code ec;
-  fs::rename(file, aside, ec);
-  if (!ec) log::Warning("kept the unreadable settings file as " + aside.string());
+  fs::copy_file(file, aside, fs::copy_options::skip_existing, ec);
+  if (!ec) log::Warning("kept the settings file as it was in " + aside.string());
 }
 
 class FileRegistryKey final : public RegistryKey {
  public:
-  FileRegistryKey(std::string key_path, fs::path file)
+  FileRegistryKey(std::string key_path, fs::path file, FileRead read)
       : key_path_(std::move(key_path)), file_(std::move(file)) {
-    ReadValues(file_, values_);
+    if (read.outcome == FileRead::kFailed) {
+      read_error_ = "cannot read the settings file " + file_.string() + ": " + read.error;
+      log::Warning(read_error_);
+    } else {
+      ReportSkippedLines(file_, read.parsed.warnings);
+      values_ = std::move(read.parsed.values);
+    }
   }
 
   std::optional<RegValue> Query(const std::string& name) override {
@@ -122,18 +253,33 @@ class FileRegistryKey final : public RegistryKey {
   bool Write(const std::string& name, std::uint32_t type,
              std::span<const std::uint8_t> data) override {
     FileLock lock(file_);
-    regfile::Values current;
-    if (ReadValues(file_, current) == ReadOutcome::kUnreadable) SetAside(file_);
-    current[name] = RegValue{type, {data.begin(), data.end()}};
-    if (!WriteAtomically(file_, regfile::Format(key_path_, current))) return false;
-    values_ = std::move(current);
+    const fs::path target = LinkTarget(file_);
+    FileRead current = ReadFile(target, key_path_);
+    if (current.outcome == FileRead::kFailed) {
+      log::Warning("not saving over " + target.string() + ", which cannot be read: " +
+                   current.error);
+      return false;
+    }
+    if (!current.parsed.warnings.empty()) KeepCopy(target);
+    regfile::Values& values = current.parsed.values;
+    RegValue value{type, {data.begin(), data.end()}};
+    if (const auto it = values.find(name); it != values.end())
+      it->second = std::move(value);  // the name keeps the spelling it was stored with
+    else
+      values.emplace(name, std::move(value));
+    if (!WriteAtomically(target, regfile::Format(key_path_, values))) return false;
+    values_ = std::move(values);
+    read_error_.clear();
     return true;
   }
+
+  std::string ReadError() const override { return read_error_; }
 
  private:
   std::string key_path_;
   fs::path file_;
   regfile::Values values_;
+  std::string read_error_;
 };
 
 }  // namespace
@@ -141,15 +287,20 @@ class FileRegistryKey final : public RegistryKey {
 std::unique_ptr<RegistryKey> OpenCurrentUserKey(std::string_view path, bool create) {
   const std::optional<fs::path> file = KeyFile(path);
   if (!file) return nullptr;
-  std::error_code ec;
-  if (!fs::exists(*file, ec)) {
+  FileRead read = ReadFile(LinkTarget(*file), path);
+  if (read.outcome == FileRead::kMissing) {
     if (!create) return nullptr;
+    std::error_code ec;
     fs::create_directories(file->parent_path(), ec);
     FileLock lock(*file);
-    if (!fs::exists(*file, ec) && !WriteAtomically(*file, regfile::Format(path, {})))
-      return nullptr;
+    const fs::path target = LinkTarget(*file);
+    read = ReadFile(target, path);
+    if (read.outcome == FileRead::kMissing) {
+      fs::create_directories(target.parent_path(), ec);
+      if (!WriteAtomically(target, regfile::Format(path, {}))) return nullptr;
+    }
   }
-  return std::make_unique<FileRegistryKey>(std::string(path), *file);
+  return std::make_unique<FileRegistryKey>(std::string(path), *file, std::move(read));
 }
 
 void DeleteCurrentUserKey(std::string_view path) {

@@ -13,6 +13,7 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/registry.h"
 #include "scripted_random.h"
+#include "temp_config.h"
 
 namespace gd {
 namespace {
@@ -224,10 +225,7 @@ TEST_F(ShellTest, FocalLengthIsATenthOfTheWidthAndNeverBelowOne) {
 
 #ifndef _WIN32
 TEST(ShellSettings, ASettingOfTheWrongTypeIsShownAndTheSaverGoesOn) {
-  const std::string dir = "/tmp/gd-shell-settings-" + std::to_string(::getpid());
-  const char* old = std::getenv("XDG_CONFIG_HOME");
-  const std::string saved = old != nullptr ? old : "";
-  ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+  const test::ScopedConfigHome config("gd-shell-settings-");
   {
     auto key = OpenCurrentUserKey(kSettingsKey, true);
     ASSERT_TRUE(key);
@@ -245,11 +243,6 @@ TEST(ShellSettings, ASettingOfTheWrongTypeIsShownAndTheSaverGoesOn) {
   EXPECT_FALSE(form.MolLines.empty());
   EXPECT_TRUE(form.Timer1.Enabled());
   EXPECT_EQ(form.HUDTextHelp->Tag, 20);
-  std::filesystem::remove_all(dir);
-  if (old != nullptr)
-    ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-  else
-    ::unsetenv("XDG_CONFIG_HOME");
 }
 #endif
 

@@ -8,11 +8,19 @@
 #include "platform/registry.h"
 
 #ifndef _WIN32
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
+
+#include "platform/posix/file_registry.h"
+#include "temp_config.h"
 #endif
 
 namespace gd {
@@ -26,12 +34,8 @@ class SettingsStoreTest : public ::testing::Test {
 
   void SetUp() override {
 #ifndef _WIN32
-    dir_ = std::filesystem::temp_directory_path() /
-           ("gd-settings-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    config_ = std::make_unique<test::ScopedConfigHome>();
+    dir_ = config_->dir();
 #endif
     DeleteCurrentUserKey(kKey);
   }
@@ -39,7 +43,7 @@ class SettingsStoreTest : public ::testing::Test {
   void TearDown() override {
     DeleteCurrentUserKey(kKey);
 #ifndef _WIN32
-    std::filesystem::remove_all(dir_);
+    config_.reset();
 #endif
   }
 
@@ -65,7 +69,37 @@ class SettingsStoreTest : public ::testing::Test {
   }
 
 #ifndef _WIN32
+  std::unique_ptr<test::ScopedConfigHome> config_;
   std::filesystem::path dir_;
+
+  std::filesystem::path KeyFile() const {
+    return dir_ / "glimmerdrift" / "Software" / "Glimmerdrift-tests.reg";
+  }
+
+  static std::string ReadAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  }
+
+  // Files in the key's folder other than the key file and its lock: temp files, copies.
+  std::vector<std::string> Strays() const {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(KeyFile().parent_path())) {
+      const std::string name = entry.path().filename().string();
+      if (name != "Glimmerdrift-tests.reg" && name != "Glimmerdrift-tests.reg.lock")
+        found.push_back(name);
+    }
+    return found;
+  }
+
+  // Runs `body` in a child process; true when it returned true.
+  static bool InChild(const std::function<bool()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) std::_Exit(body() ? 0 : 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
 #endif
 };
 
@@ -176,27 +210,260 @@ TEST_F(SettingsStoreTest, UnwritableStoreFailsTheFirstWriteByName) {
   EXPECT_THROW(SaveMeshResolution(1, kKey), SettingsError);
 }
 
-TEST_F(SettingsStoreTest, UnreadableFileGivesDefaultsAndIsKeptAsideOnWrite) {
-  const auto file = dir_ / "glimmerdrift" / "Software" / "Glimmerdrift-tests.reg";
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream(file) << "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\x]\n"
-                         "\"isShowFPS\"=dword:1\n";
+TEST_F(SettingsStoreTest, ALineThatCannotBeReadIsSkippedAndTheRestKept) {
+  std::filesystem::create_directories(KeyFile().parent_path());
+  const std::string original =
+      "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Glimmerdrift-tests]\n"
+      "\"isShowFPS\"=dword:00000001\n\"Broken\"=dword:1\n\"MeshResolutions\"=dword:00000004\n";
+  std::ofstream(KeyFile()) << original;
   TSaverSettings s;
   LoadSettings(s, kKey);
-  EXPECT_EQ(s.ShowFPS, 0);
-  EXPECT_EQ(s.ShowRes[0], 1);
+  EXPECT_EQ(s.ShowFPS, 1);
+  EXPECT_EQ(LoadMeshResolution(kKey), 4);
 
-  SaveMeshResolution(3, kKey);
-  EXPECT_EQ(LoadMeshResolution(kKey), 3);
-  int kept = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
-    if (entry.path().filename().string().find(".unreadable-") != std::string::npos) {
-      ++kept;
-      std::ifstream in(entry.path());
-      std::string all((std::istreambuf_iterator<char>(in)), {});
-      EXPECT_NE(all.find("dword:1\n"), std::string::npos);
+  // The save keeps every value it read, and a copy of the file as it was.
+  SaveSettings(s, kKey);
+  EXPECT_EQ(LoadMeshResolution(kKey), 4);
+  const std::vector<std::string> strays = Strays();
+  ASSERT_EQ(strays.size(), 1u);
+  EXPECT_NE(strays[0].find(".unreadable-"), std::string::npos);
+  EXPECT_EQ(ReadAll(KeyFile().parent_path() / strays[0]), original);
+}
+
+TEST_F(SettingsStoreTest, RegeditExportsInUtf16AndOtherCaseNamesAreRead) {
+  std::filesystem::create_directories(KeyFile().parent_path());
+  const std::string text =
+      "Windows Registry Editor Version 5.00\r\n\r\n"
+      "[HKEY_CURRENT_USER\\Software\\Glimmerdrift-tests]\r\n\"ISSHOWFPS\"=dword:00000001\r\n"
+      "@=\"\"\r\n\"Gone\"=-\r\n\r\n";
+  std::string utf16 = "\xFF\xFE";
+  for (char c : text) utf16 += {c, '\0'};
+  std::ofstream(KeyFile(), std::ios::binary) << utf16;
+  TSaverSettings s;
+  LoadSettings(s, kKey);
+  EXPECT_EQ(s.ShowFPS, 1);
+  s.ShowFPS = 0;
+  SaveSettings(s, kKey);
+  const std::string saved = ReadAll(KeyFile());
+  EXPECT_NE(saved.find("\"ISSHOWFPS\"=dword:00000000"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("isShowFPS"), std::string::npos) << saved;  // one value, not two
+  EXPECT_TRUE(Strays().empty());  // nothing was unreadable
+}
+
+// A settings file that exists but cannot be read is reported, and no save replaces it.
+TEST_F(SettingsStoreTest, AFileThatCannotBeReadIsReportedAndNeverOverwritten) {
+  const std::filesystem::path file = KeyFile();
+  std::filesystem::create_directories(file.parent_path());
+  const std::string stored =
+      "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Glimmerdrift-tests]\n"
+      "\"MeshResolutions\"=dword:00000003\n";
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    bool as_other_user;  // run the saver as a user who may not read the file
+  } cases[] = {
+      {"permission denied",
+       [&] {
+         std::ofstream(file) << stored;
+         std::filesystem::permissions(file, std::filesystem::perms::none);
+         std::filesystem::permissions(file.parent_path(), std::filesystem::perms::all);
+       },
+       true},
+      {"a folder in its place", [&] { std::filesystem::create_directory(file); }, false},
+      {"a loop of links", [&] { std::filesystem::create_symlink(file.filename(), file); }, false},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(file);
+    c.make();
+    const auto before = std::filesystem::symlink_status(file).type();
+    const bool reported = InChild([&] {
+      if (c.as_other_user && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+        return false;
+      TSaverSettings s;
+      try {
+        LoadSettings(s, kKey);
+        return false;
+      } catch (const SettingsError& e) {
+        if (std::string(e.what()).find(file.string()) == std::string::npos) return false;
+      }
+      try {
+        SaveMeshResolution(1, kKey);
+        return false;
+      } catch (const SettingsError&) {
+      }
+      return true;
+    });
+    EXPECT_TRUE(reported) << c.what;
+    EXPECT_EQ(std::filesystem::symlink_status(file).type(), before) << c.what;
+    if (c.as_other_user) {
+      std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+      EXPECT_EQ(ReadAll(file), stored) << c.what;
     }
-  EXPECT_EQ(kept, 1);
+    EXPECT_TRUE(Strays().empty()) << c.what;
+  }
+  std::filesystem::remove_all(file);
+}
+
+TEST_F(SettingsStoreTest, ASymlinkedFileStaysALinkAndItsTargetIsReplaced) {
+  const std::filesystem::path dotfiles = dir_ / "dotfiles";
+  std::filesystem::create_directories(dotfiles);
+  std::filesystem::create_directories(KeyFile().parent_path());
+  std::ofstream(dotfiles / "gd.reg") << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Glimmerdrift-tests]\n"
+                                        "\"MeshResolutions\"=dword:00000002\n";
+  const std::filesystem::path link_text = "../../dotfiles/gd.reg";
+  std::filesystem::create_symlink(link_text, KeyFile());
+  EXPECT_EQ(LoadMeshResolution(kKey), 2);
+  SaveMeshResolution(4, kKey);
+  TSaverSettings s;
+  s.ShowFPS = 1;
+  SaveSettings(s, kKey);
+  ASSERT_TRUE(std::filesystem::is_symlink(KeyFile()));
+  EXPECT_EQ(std::filesystem::read_symlink(KeyFile()), link_text);
+  const std::string target = ReadAll(dotfiles / "gd.reg");
+  EXPECT_NE(target.find("\"MeshResolutions\"=dword:00000004"), std::string::npos) << target;
+  EXPECT_NE(target.find("\"isShowFPS\"=dword:00000001"), std::string::npos) << target;
+  EXPECT_TRUE(Strays().empty());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dotfiles), {}), 1);
+}
+
+// A save that fails halfway leaves the old file as it was and no temp file behind.
+TEST_F(SettingsStoreTest, ASaveThatFailsHalfwayLeavesTheOldFileWhole) {
+  SaveMeshResolution(3, kKey);
+  TSaverSettings s;
+  s.ShowRes.fill(1);
+  SaveSettings(s, kKey);
+  const std::string before = ReadAll(KeyFile());
+  using file_registry::Calls;
+  using file_registry::DefaultCalls;
+  const struct {
+    const char* what;
+    std::function<void()> inject;  // in the child that saves
+  } cases[] = {
+      {"short write, then a full disk",
+       [] {
+         Calls().write = [](int fd, const void* data, std::size_t size) -> ssize_t {
+           static bool first = true;
+           if (!std::exchange(first, false)) {
+             errno = ENOSPC;
+             return -1;
+           }
+           return DefaultCalls().write(fd, data, size / 2);
+         };
+       }},
+      {"file-size limit",
+       [] {
+         const rlimit limit{16, 16};
+         ::setrlimit(RLIMIT_FSIZE, &limit);
+       }},
+      {"failing fsync",
+       [] {
+         Calls().fsync = [](int) {
+           errno = EIO;
+           return -1;
+         };
+       }},
+      {"failing rename",
+       [] {
+         Calls().rename = [](const char*, const char*) {
+           errno = EIO;
+           return -1;
+         };
+       }},
+  };
+  for (const auto& c : cases) {
+    const bool failed_cleanly = InChild([&] {
+      c.inject();
+      try {
+        SaveMeshResolution(4, kKey);
+      } catch (const SettingsError& e) {
+        return std::string(e.what()) == "Failed to set data for 'MeshResolutions'";
+      }
+      return false;
+    });
+    EXPECT_TRUE(failed_cleanly) << c.what;  // reported, and not ended by SIGXFSZ
+    EXPECT_EQ(ReadAll(KeyFile()), before) << c.what;
+    EXPECT_TRUE(Strays().empty()) << c.what << ": " << (Strays().empty() ? "" : Strays()[0]);
+  }
+  EXPECT_EQ(LoadMeshResolution(kKey), 3);
+}
+
+// Two savers, each saving 1,000 times as the dialog does (its OK and its item clicks, and a
+// counter of its own), while a third process reads: every read sees a whole file whose
+// counters never go back, and at the end no save of either is lost.
+TEST_F(SettingsStoreTest, TwoSaversAndAReaderLoseNothing) {
+  constexpr int kSaves = 1000;
+  const std::string counters[] = {"SaverA", "SaverB"};
+  const auto counter = [&](RegistryKey& key, int w) {
+    const auto v = key.Query(counters[w]);
+    return v && v->data.size() == 4 ? static_cast<int>(v->data[0] | v->data[1] << 8) : -1;
+  };
+  std::vector<pid_t> savers;
+  for (int w = 0; w < 2; ++w) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      // Durability is not what this is about: spare the shared disk 6,000 flushes.
+      file_registry::Calls().fsync = [](int) { return 0; };
+      bool ok = true;
+      try {
+        for (int r = 0; r < kSaves && ok; ++r) {
+          if (r % 2 == 0) {
+            SaveMeshResolution(w * 10000 + r, kKey);
+          } else {
+            TSaverSettings s;
+            s.ShowFPS = static_cast<std::uint8_t>(w);
+            s.ShowRes.fill(static_cast<std::uint8_t>(r % 200 + 1));
+            SaveSettings(s, kKey);
+          }
+          const std::uint8_t n[4] = {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(r >> 8),
+                                     0, 0};
+          auto key = OpenCurrentUserKey(kKey, true);
+          ok = key && key->Write(counters[w], kRegDword, n);
+        }
+      } catch (...) {
+        ok = false;
+      }
+      std::_Exit(ok ? 0 : 1);
+    }
+    savers.push_back(pid);
+  }
+  const bool reads_whole = InChild([&] {
+    int last[2] = {-1, -1};
+    for (int reads = 0; last[0] < kSaves - 1 || last[1] < kSaves - 1; ++reads) {
+      TSaverSettings s;
+      try {
+        LoadSettings(s, kKey);
+      } catch (...) {
+        return false;
+      }
+      for (auto flag : s.ShowRes)
+        if (flag != s.ShowRes[0]) return false;
+      auto key = OpenCurrentUserKey(kKey, false);
+      if (!key || !key->ReadError().empty()) return false;
+      for (int w = 0; w < 2; ++w) {
+        const int now = counter(*key, w);
+        if (now < last[w]) return false;
+        last[w] = now;
+      }
+      if (reads > 1000000) return false;
+    }
+    return true;
+  });
+  for (pid_t pid : savers) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_TRUE(reads_whole);
+  auto key = OpenCurrentUserKey(kKey, false);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(counter(*key, 0), kSaves - 1);
+  EXPECT_EQ(counter(*key, 1), kSaves - 1);
+  const std::int32_t mesh = LoadMeshResolution(kKey);
+  EXPECT_EQ(mesh % 10000, kSaves - 2);  // the last item click of one of them
+  TSaverSettings s;
+  LoadSettings(s, kKey);
+  EXPECT_EQ(s.ShowRes[0], (kSaves - 1) % 200 + 1);  // and the last OK of one of them
+  EXPECT_TRUE(Strays().empty());
 }
 
 TEST_F(SettingsStoreTest, ConcurrentSaversLeaveOneCompleteFile) {
