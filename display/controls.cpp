@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/form1.h"
-#include "molecules/cp1251.h"
+#include "platform/cp1251.h"
 
 namespace gd {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "molecules/cp1251.h"
+#include "platform/cp1251.h"
 
 namespace gd {
 namespace {

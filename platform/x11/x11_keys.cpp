@@ -2,10 +2,11 @@
 
 #include <X11/X.h>
 #include <X11/keysym.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <string>
 
-#include "molecules/cp1251.h"
+#include "platform/cp1251.h"
 
 namespace gd::x11 {
 namespace {
@@ -114,18 +115,6 @@ bool IsKeypad(unsigned long keysym) {
   return keysym >= XK_KP_Space && keysym <= XK_KP_Equal;
 }
 
-// Cyrillic keysyms 0x6c0..0x6df, lower case, in keysym order; upper case is 0x20 further
-// on in keysyms and 0x20 lower in Unicode.
-constexpr char16_t kCyrillicLower[32] = {
-    u'ю', u'а', u'б', u'ц', u'д', u'е', u'ф', u'г', u'х', u'и', u'й', u'к', u'л', u'м', u'н', u'о',
-    u'п', u'я', u'р', u'с', u'т', u'у', u'ж', u'в', u'ь', u'ы', u'з', u'ш', u'э', u'щ', u'ч', u'ъ'};
-
-// The rest of the Cyrillic block: 0x6a1..0x6af lower case, 0x6b1..0x6bf upper case.
-constexpr char16_t kCyrillicExtraLower[15] = {u'ђ', u'ѓ', u'ё', u'є', u'ѕ', u'і', u'ї', u'ј',
-                                              u'љ', u'њ', u'ћ', u'ќ', u'ґ', u'ў', u'џ'};
-constexpr char16_t kCyrillicExtraUpper[15] = {u'Ђ', u'Ѓ', u'Ё', u'Є', u'Ѕ', u'І', u'Ї', u'Ј',
-                                              u'Љ', u'Њ', u'Ћ', u'Ќ', u'Ґ', u'Ў', u'Џ'};
-
 std::string Utf8(char32_t cp) {
   std::string out;
   if (cp < 0x80) {
@@ -176,17 +165,9 @@ ShiftState ShiftStateFor(unsigned int state, std::uint16_t key) {
 }
 
 std::optional<char32_t> KeysymToUnicode(unsigned long keysym) {
-  if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF))
-    return static_cast<char32_t>(keysym);
-  if (keysym >= 0x6C0 && keysym <= 0x6DF) return kCyrillicLower[keysym - 0x6C0];
-  if (keysym >= 0x6E0 && keysym <= 0x6FF) return kCyrillicLower[keysym - 0x6E0] - 0x20;
-  if (keysym >= 0x6A1 && keysym <= 0x6AF) return kCyrillicExtraLower[keysym - 0x6A1];
-  if (keysym == XK_numerosign) return U'\u2116';
-  if (keysym >= 0x6B1 && keysym <= 0x6BF) return kCyrillicExtraUpper[keysym - 0x6B1];
-  // Unicode keysyms: 0x01000000 + code point.
-  if (keysym >= 0x010000A0 && keysym <= 0x0110FFFF)
-    return static_cast<char32_t>(keysym - 0x01000000);
-  return std::nullopt;
+  const std::uint32_t cp = xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(keysym));
+  if (cp == 0) return std::nullopt;
+  return static_cast<char32_t>(cp);
 }
 
 std::optional<char> CharacterFor(std::uint16_t key, std::string_view lookup, unsigned long typed,

@@ -23,12 +23,15 @@ std::uint16_t VirtualKeyFor(unsigned long base, unsigned long typed);
 // as down in its own key-down. `state` is the event's modifier mask.
 ShiftState ShiftStateFor(unsigned int state, std::uint16_t key);
 
-// The Unicode code point a character keysym stands for (Latin-1, Cyrillic, Unicode
-// keysyms); nothing for keys that are not characters.
+// The Unicode code point a keysym types, as Xutf8LookupString gives it: every script's
+// letters (Latin-1 to Latin-9, Cyrillic, Greek, Hebrew, Arabic, Thai, ...), currency
+// signs, Unicode keysyms, and the control characters of Return, Tab, Escape, BackSpace;
+// nothing for keys that type nothing (function and cursor keys, modifiers, dead keys).
 std::optional<char32_t> KeysymToUnicode(unsigned long keysym);
 
 // The character of a key-down, in Windows-1251, or nothing: `lookup` is XLookupString's
-// text. Keys that make no WM_CHAR on Windows (Delete, Alt+key, keys without text) give none.
+// text. Keys that make no WM_CHAR on Windows (Delete, Alt+key, keys without text) give none;
+// a character the code page lacks comes as '?', as an ANSI window gets it.
 std::optional<char> CharacterFor(std::uint16_t key, std::string_view lookup, unsigned long typed,
                                  unsigned int state);
 

@@ -150,6 +150,19 @@ TEST(X11Keys, OnlyKeysThatTypeSomethingGiveACharacter) {
       {"Unicode keysym of io", 0, "", 0x01000451, 0, '\xB8'},
       {"section sign", 0, "\xA7", XK_section, 0, '\xA7'},
       {"e acute, not in the code page", 0, "\xE9", XK_eacute, 0, '?'},
+      // Every layout's letters close the saver, as every character key does on Windows.
+      {"Greek alpha", 'A', "", XK_Greek_alpha, 0, '?'},
+      {"Greek OMEGA", 'V', "", XK_Greek_OMEGA, ShiftMask, '?'},
+      {"Hebrew alef", 'T', "", XK_hebrew_aleph, 0, '?'},
+      {"Arabic alef", 'H', "", XK_Arabic_alef, 0, '?'},
+      {"Thai ko kai", 'D', "", XK_Thai_kokai, 0, '?'},
+      {"Latin-2 a ogonek", 'A', "", XK_aogonek, 0, '?'},
+      {"Latin-2 l stroke", 'L', "", XK_lstroke, 0, '?'},
+      {"Latin-2 s caron", 'S', "", XK_scaron, 0, '?'},
+      {"euro sign (AltGr+E)", 'E', "", XK_EuroSign, Mod5Mask, '\x88'},
+      {"Japanese katakana", 'A', "", XK_kana_A, 0, '?'},
+      {"dead acute", 0xDE, "", XK_dead_acute, 0, std::nullopt},
+      {"keypad Begin, NumLock off", 0x0C, "", XK_KP_Begin, 0, std::nullopt},
   };
   for (const auto& c : cases)
     EXPECT_EQ(CharacterFor(c.key, c.lookup, c.typed, c.state), c.expected) << c.name;

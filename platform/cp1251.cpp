@@ -1,4 +1,4 @@
-#include "molecules/cp1251.h"
+#include "platform/cp1251.h"
 
 #include <array>
 #include <cstdint>
