@@ -1,0 +1,30 @@
+// Any command line and XSCREENSAVER_WINDOW value: a decision (help, an error with a
+// message, or a mode that exists), never a crash. Help wins over an error. The input is split at NUL bytes;
+// the first piece is the variable ("\x01" alone: not set), the others the arguments.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::string> pieces(1);
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == 0)
+      pieces.emplace_back();
+    else
+      pieces.back().push_back(static_cast<char>(data[i]));
+  }
+  const std::string variable = pieces.front();
+  const std::vector<std::string> args(pieces.begin() + 1, pieces.end());
+  const gd::Command command =
+      gd::ParseCommand(args, variable == "\x01" ? nullptr : variable.c_str());
+  const auto mode = static_cast<int>(command.decision.mode);
+  if (mode < static_cast<int>(gd::SaverMode::kConfigure) ||
+      mode > static_cast<int>(gd::SaverMode::kHosted))
+    std::abort();
+  if (command.decision.full_screen_host && command.decision.mode != gd::SaverMode::kHosted)
+    std::abort();
+  return 0;
+}
