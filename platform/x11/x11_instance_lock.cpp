@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace gd::x11 {
@@ -14,28 +16,54 @@ bool IsFileNameChar(char c) {
          c == '-' || c == '_';
 }
 
+std::string SafeFileName(std::string text) {
+  for (char& c : text)
+    if (!IsFileNameChar(c)) c = '_';
+  return text;
+}
+
+// "host:1.0" -> "host:1": the screen does not make another display.
+std::string DisplayWithoutScreen(const std::string& display) {
+  const std::size_t colon = display.rfind(':');
+  const std::size_t dot = display.rfind('.');
+  if (colon == std::string::npos || dot == std::string::npos || dot < colon) return display;
+  return display.substr(0, dot);
+}
+
+// A real folder (not a link), owned by `uid`, open to nobody else.
+bool IsPrivateFolder(const std::string& path, uid_t uid) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == uid &&
+         (info.st_mode & 077) == 0;
+}
+
 }  // namespace
 
-std::string InstanceLockPath(const std::string& directory, const std::string& name) {
-  std::string file = name;
-  for (char& c : file)
-    if (!IsFileNameChar(c)) c = '_';
+std::string InstanceLockPath(const std::string& directory, const std::string& name,
+                             const std::string& display) {
+  std::string file = SafeFileName(name);
+  if (!display.empty()) file += "-" + SafeFileName(DisplayWithoutScreen(display));
   return directory + "/" + file + ".lock";
 }
 
-std::string InstanceLockDirectory() {
+std::optional<std::string> InstanceLockDirectory(const std::string& tmp, uid_t uid) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  return runtime != nullptr && runtime[0] != '\0' ? runtime : "/tmp";
+  if (runtime != nullptr && runtime[0] == '/') return std::string(runtime);
+  const std::string own = tmp + "/glimmerdrift-" + std::to_string(uid);
+  if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+  if (!IsPrivateFolder(own, uid)) return std::nullopt;
+  return own;
 }
 
-bool AcquireInstanceLockFile(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    close(fd);
-    return false;
+LockResult AcquireInstanceLockFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return LockResult::kUnavailable;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const bool held = errno == EWOULDBLOCK;
+    ::close(fd);
+    return held ? LockResult::kHeld : LockResult::kUnavailable;
   }
-  return true;  // fd left open on purpose: it is the lock
+  return LockResult::kTaken;  // fd left open on purpose: it is the lock
 }
 
 }  // namespace gd::x11

@@ -1,21 +1,37 @@
-// The single-instance lock of Linux: an advisory flock on a file named after the lock,
-// in $XDG_RUNTIME_DIR (or /tmp). The file descriptor stays open for the life of the
-// process; the lock goes with the process, so a crash leaves no stale lock behind.
+// The single-instance lock of Linux: an advisory flock on a file named after the lock and
+// the X display (two displays of one user each run their own saver, as each Windows
+// session has its own mutex). The file descriptor stays open for the life of the process;
+// the lock goes with the process, so a crash leaves no stale lock behind.
+//
+// The file lives in $XDG_RUNTIME_DIR, else in a folder of the user's own under /tmp
+// ("glimmerdrift-<uid>", mode 0700) whose owner and mode are checked and which may not be
+// a link: no other user can plant a file or a link that keeps the saver from starting.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace gd::x11 {
 
-// The lock file for `name` in `directory`: characters unfit for a file name become '_'
-// ("GLScene::ScreenSaver" gives "GLScene__ScreenSaver.lock").
-std::string InstanceLockPath(const std::string& directory, const std::string& name);
+// The lock file for `name` on `display` in `directory`: characters unfit for a file name
+// become '_', and the screen number goes (":0.0" and ":0" are one display):
+// ("GLScene::ScreenSaver", ":0") gives "GLScene__ScreenSaver-_0.lock".
+std::string InstanceLockPath(const std::string& directory, const std::string& name,
+                             const std::string& display);
 
-// The directory lock files go to.
-std::string InstanceLockDirectory();
+// The folder lock files go to, made when missing; nothing when no safe one can be had.
+// `tmp` and `uid` are parameters for the tests.
+std::optional<std::string> InstanceLockDirectory(const std::string& tmp = "/tmp",
+                                                 uid_t uid = ::getuid());
 
-// True when this call took the lock; false when it is held through any other open of
-// the file (another process, or an earlier call of this one) or the file cannot be made.
-bool AcquireInstanceLockFile(const std::string& path);
+enum class LockResult {
+  kTaken,        // this call took the lock
+  kHeld,         // held through another open of the file (another instance)
+  kUnavailable,  // the file cannot be opened or locked: no instance can be told apart
+};
+LockResult AcquireInstanceLockFile(const std::string& path);
 
 }  // namespace gd::x11

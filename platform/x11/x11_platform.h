@@ -8,7 +8,7 @@
 //   server still ends the process, as Xlib's I/O error handler must.
 // - Any window closing ends the message loop (Quit): this program's windows are each the
 //   main window of their run.
-// - SIGTERM and SIGINT close every window as Close() does, then the loop ends.
+// - SIGTERM, SIGINT, SIGHUP and SIGQUIT close every window as Close() does, then the loop ends.
 // - Screen-saver flag: the X server's own saver timeout (0 = off).
 // - No system password functions: the desktop's locker does locking on Linux.
 // - ShowError writes "glimmerdrift: <message>" on stderr and, when a display is open and

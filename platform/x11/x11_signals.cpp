@@ -5,16 +5,20 @@
 
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 
 namespace gd::x11 {
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGINT};
+// Closing the terminal (SIGHUP) or Ctrl+\ (SIGQUIT) ends the saver as SIGTERM does: the
+// window closes and the screen saver is put back.
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+constexpr int kSignalCount = static_cast<int>(std::size(kSignals));
 
 volatile std::sig_atomic_t g_request_count = 0;
 int g_pipe[2] = {-1, -1};
 int g_users = 0;
-struct sigaction g_previous[2];
+struct sigaction g_previous[kSignalCount];
 
 void OnTerminationSignal(int) {
   const int saved_errno = errno;
@@ -41,12 +45,12 @@ TerminationSignals::TerminationSignals() : seen_count_(g_request_count) {
   action.sa_handler = OnTerminationSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int i = 0; i < 2; ++i) sigaction(kSignals[i], &action, &g_previous[i]);
+  for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &action, &g_previous[i]);
 }
 
 TerminationSignals::~TerminationSignals() {
   if (--g_users > 0) return;
-  for (int i = 0; i < 2; ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
+  for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
 }
 
 bool TerminationSignals::Requested() {

@@ -7,6 +7,10 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -99,28 +103,34 @@ TEST(X11Platform, WithoutADisplayWindowsFailButTheRestWorks) {
 }
 
 TEST(X11Platform, TerminationSignalEndsTheLoop) {
-  X11Platform platform;
-  EXPECT_TRUE(platform.ProcessMessages());
-  std::raise(SIGTERM);
-  platform.WaitForMessages(60);  // returns at once: the request is pending
-  EXPECT_FALSE(platform.ProcessMessages());
-  X11Platform later;  // a signal before a platform existed is not its request
-  EXPECT_TRUE(later.ProcessMessages());
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    X11Platform platform;
+    EXPECT_TRUE(platform.ProcessMessages());
+    std::raise(signal);
+    platform.WaitForMessages(60);  // returns at once: the request is pending
+    EXPECT_FALSE(platform.ProcessMessages()) << strsignal(signal);
+    X11Platform later;  // a signal before a platform existed is not its request
+    EXPECT_TRUE(later.ProcessMessages()) << strsignal(signal);
+  }
 }
 
 //-----------------------------------------------------------------------------------------
 // Instance lock and message text
 //-----------------------------------------------------------------------------------------
-TEST(X11InstanceLock, FileNameIsTheLockNameMadeSafe) {
+TEST(X11InstanceLock, FileNameIsTheLockNameAndDisplayMadeSafe) {
   const struct {
     const char* name;
+    const char* display;
     const char* file;
   } cases[] = {
-      {"GLScene::ScreenSaver", "/run/u/GLScene__ScreenSaver.lock"},
-      {"a/b c", "/run/u/a_b_c.lock"},
-      {"glimmerdrift-1.0_x", "/run/u/glimmerdrift-1.0_x.lock"},
+      {"GLScene::ScreenSaver", ":0", "/run/u/GLScene__ScreenSaver-_0.lock"},
+      {"GLScene::ScreenSaver", ":0.1", "/run/u/GLScene__ScreenSaver-_0.lock"},
+      {"GLScene::ScreenSaver", "host:12.0", "/run/u/GLScene__ScreenSaver-host_12.lock"},
+      {"GLScene::ScreenSaver", "", "/run/u/GLScene__ScreenSaver.lock"},
+      {"a/b c", ":1", "/run/u/a_b_c-_1.lock"},
+      {"glimmerdrift-1.0_x", "", "/run/u/glimmerdrift-1.0_x.lock"},
   };
-  for (const auto& c : cases) EXPECT_EQ(InstanceLockPath("/run/u", c.name), c.file);
+  for (const auto& c : cases) EXPECT_EQ(InstanceLockPath("/run/u", c.name, c.display), c.file);
 }
 
 TEST(X11InstanceLock, HeldOnceAcrossOpensAndProcesses) {
@@ -129,22 +139,87 @@ TEST(X11InstanceLock, HeldOnceAcrossOpensAndProcesses) {
   ScopedEnv runtime("XDG_RUNTIME_DIR", dir);
   X11Platform first, second;
   EXPECT_TRUE(first.AcquireInstanceLock("GLScene::ScreenSaver"));
+  const char* env_display = std::getenv("DISPLAY");
+  const std::string display = first.display() != nullptr ? DisplayString(first.display())
+                              : env_display != nullptr   ? env_display
+                                                         : "";
+  const std::string path = InstanceLockPath(dir, "GLScene::ScreenSaver", display);
   struct stat info {};
-  EXPECT_EQ(stat((std::string(dir) + "/GLScene__ScreenSaver.lock").c_str(), &info), 0);
+  EXPECT_EQ(stat(path.c_str(), &info), 0);
   EXPECT_FALSE(first.AcquireInstanceLock("GLScene::ScreenSaver"));
   EXPECT_FALSE(second.AcquireInstanceLock("GLScene::ScreenSaver"));
   EXPECT_TRUE(second.AcquireInstanceLock("Another lock"));
 
   const pid_t child = fork();
   ASSERT_GE(child, 0);
-  if (child == 0)
-    _exit(AcquireInstanceLockFile(InstanceLockPath(dir, "GLScene::ScreenSaver")) ? 1 : 0);
+  if (child == 0) _exit(AcquireInstanceLockFile(path) == LockResult::kHeld ? 0 : 1);
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_EQ(WEXITSTATUS(status), 0) << "another process took a held lock";
-  for (const char* name : {"GLScene::ScreenSaver", "Another lock"})
-    unlink(InstanceLockPath(dir, name).c_str());
-  rmdir(dir);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(X11InstanceLock, EachDisplayHasItsOwnLock) {
+  char dir[] = "/tmp/gd-lock-test-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string name = "GLScene::ScreenSaver";
+  EXPECT_EQ(AcquireInstanceLockFile(InstanceLockPath(dir, name, ":1")), LockResult::kTaken);
+  EXPECT_EQ(AcquireInstanceLockFile(InstanceLockPath(dir, name, ":2")), LockResult::kTaken);
+  EXPECT_EQ(AcquireInstanceLockFile(InstanceLockPath(dir, name, ":1.0")), LockResult::kHeld);
+  std::filesystem::remove_all(dir);
+}
+
+// Without XDG_RUNTIME_DIR the lock goes to a private folder of the user's under /tmp; a
+// folder or link of that name that another user could have planted is not used, and a
+// planted lock file makes no "another instance".
+TEST(X11InstanceLock, TheFolderUnderTmpIsTheUsersOwn) {
+  char tmp[] = "/tmp/gd-lock-tmp-XXXXXX";
+  ASSERT_NE(mkdtemp(tmp), nullptr);
+  ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+  const uid_t uid = getuid();
+  const std::string own = std::string(tmp) + "/glimmerdrift-" + std::to_string(uid);
+
+  ASSERT_EQ(InstanceLockDirectory(tmp, uid), own);
+  struct stat info {};
+  ASSERT_EQ(lstat(own.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(InstanceLockDirectory(tmp, uid), own);  // found again as it is
+
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+    bool needs_root;  // to give a folder away
+  } attacks[] = {
+      {"a link", [&] { std::filesystem::create_directory_symlink(tmp, own); }, false},
+      {"a folder open to all",
+       [&] {
+         mkdir(own.c_str(), 0700);
+         chmod(own.c_str(), 0777);
+       },
+       false},
+      {"a file", [&] { std::ofstream(own) << "x"; }, false},
+      {"another user's folder",
+       [&] {
+         mkdir(own.c_str(), 0700);
+         EXPECT_EQ(chown(own.c_str(), uid + 1, static_cast<gid_t>(-1)), 0);
+       },
+       true},
+  };
+  for (const auto& attack : attacks) {
+    if (attack.needs_root && geteuid() != 0) continue;
+    std::filesystem::remove_all(own);
+    attack.plant();
+    EXPECT_EQ(InstanceLockDirectory(tmp, uid), std::nullopt) << attack.what;
+  }
+  std::filesystem::remove_all(own);
+
+  // A lock file that cannot be opened (a planted link) is no other instance.
+  std::filesystem::create_directory(own);
+  std::filesystem::permissions(own, std::filesystem::perms::owner_all);
+  const std::string lock = InstanceLockPath(own, "GLScene::ScreenSaver", ":5");
+  std::filesystem::create_symlink("/etc/passwd", lock);
+  EXPECT_EQ(AcquireInstanceLockFile(lock), LockResult::kUnavailable);
+  std::filesystem::remove_all(tmp);
 }
 
 TEST(X11MessageBox, TextWrapsAtSpacesAndNewlines) {
