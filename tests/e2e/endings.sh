@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# However the full-screen saver ends, the X screen saver comes back: SIGTERM, SIGINT,
+# SIGHUP (its terminal closed) and SIGQUIT. Two X displays of one user each run a saver.
+# When the X server goes away the saver ends instead of hanging.
+source "$(dirname "$0")/lib.sh" "$1"
+start_display
+first_display=$DISPLAY
+xset s 600
+
+start_run() {
+  : >"$GLIMMERDRIFT_LOG"
+  xdotool mousemove 512 384
+  start_saver "$@"
+  wait_log "^first-frame:" 20
+}
+
+for signal in TERM INT HUP QUIT; do
+  start_run /s
+  [ "$(saver_timeout)" = 0 ] || fail "the X screen saver is still on while shown"
+  kill -s "$signal" "$SAVER"
+  wait_exit "$SAVER" 5
+  [ "$EXIT_CODE" = 0 ] || fail "ended with $EXIT_CODE after SIG$signal"
+  [ "$(saver_timeout)" = 600 ] || fail "the X screen saver was not put back after SIG$signal"
+done
+
+# A second display of the same user runs its own full-screen saver.
+start_run /s
+on_first=$SAVER
+start_display
+second_xvfb=${PIDS[-1]}
+: >"$WORK/log2"
+GLIMMERDRIFT_LOG=$WORK/log2 "$PROGRAM" /s >>"$WORK/out" 2>&1 &
+on_second=$!
+PIDS+=($on_second)
+deadline=$((SECONDS + 20))
+until grep -q "^first-frame:" "$WORK/log2"; do
+  still_running "$on_second" || fail "the saver on the second display ended: $(cat "$WORK/log2")"
+  [ $SECONDS -lt $deadline ] || fail "the saver on the second display shows nothing"
+  sleep 0.05
+done
+still_running "$on_first" || fail "the saver on the first display ended"
+
+# The second display goes away under its saver: it ends, and does not hang.
+kill "$second_xvfb"
+wait_exit "$on_second" 10
+[ "$EXIT_CODE" != 0 ] || fail "the saver ended well without its display"
+DISPLAY=$first_display
+kill -s TERM "$on_first"
+wait_exit "$on_first" 5
+[ "$(saver_timeout)" = 600 ] || fail "the X screen saver of the first display was not put back"
+echo "endings: ok"
