@@ -128,8 +128,9 @@ reg_data() {
 }
 
 reg_set() {  # key name type data
-  timeout 60 wine reg add "$1" /v "$2" /t "$3" /d "$4" /f >/dev/null 2>&1 ||
-    fail "cannot write $1\\$2"
+  local out
+  out=$(timeout 60 wine reg add "$1" /v "$2" /t "$3" /d "$4" /f 2>&1) ||
+    fail "cannot write $1\\$2 (exit $?): $out"
 }
 
 # Keeps a value as it is now, to be put back when the test ends.
