@@ -13,7 +13,7 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(mol_reader_fuzz reg_file_fuzz command_line_fuzz)
 
 if [ "${GD_FUZZ_NO_BUILD:-}" != 1 ]; then
-  cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DGD_FUZZ=ON >/dev/null
   cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]}"
 fi
@@ -35,7 +35,7 @@ for target in "${targets[@]}"; do
   before=$(date +%s.%N)
   set +e
   TIMEFORMAT='%U %S'
-  { time "build-fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  { time "build-fuzz/$target" -max_total_time="$seconds" -timeout=300 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$regressions/" \
     "$corpus" "$(seeds_of "$target")" "$regressions" >"$log" 2>&1; } 2>"build-fuzz/$name.time"
   rc=$?

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
 
@@ -119,7 +120,18 @@ int main(int argc, char** argv) {
   int steps = 20000, frames = 300;
   bool check = false;
 #ifndef _WIN32
-  setenv("XDG_CONFIG_HOME", "/tmp/glimmerdrift-bench", 0);  // leave the user's settings alone
+  // Leave the user's settings alone, and no folder behind.
+  char config[] = "/tmp/gd-bench-XXXXXX";
+  const bool own_config = std::getenv("XDG_CONFIG_HOME") == nullptr && mkdtemp(config) != nullptr;
+  if (own_config) setenv("XDG_CONFIG_HOME", config, 1);
+  struct RemoveConfig {
+    bool own;
+    const char* dir;
+    ~RemoveConfig() {
+      std::error_code ec;
+      if (own) std::filesystem::remove_all(dir, ec);
+    }
+  } remove_config{own_config, config};
 #endif
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--check")) check = true;
