@@ -36,7 +36,8 @@ for minute in $(seq 1 "$minutes"); do
   sleep 60
   kill -0 "$saver" 2>/dev/null || { echo "the saver ended early"; cat "$work/out"; exit 1; }
   rss[$minute]=$(rss_kib)
-  echo "minute $minute: RSS ${rss[$minute]} KiB, $(grep -c '^molecule:' "$GLIMMERDRIFT_LOG" || true) molecules so far"
+  echo "minute $minute: RSS ${rss[$minute]} KiB; so far $(grep -c '^molecule:' "$GLIMMERDRIFT_LOG" || true)" \
+    "molecules, $(grep -c '^look:' "$GLIMMERDRIFT_LOG" || true) looks; last: $(tail -n 1 "$GLIMMERDRIFT_LOG")"
   if [ "$minute" = 5 ]; then
     import -window root "$shots/gd-soak-minute5.png"
   fi
