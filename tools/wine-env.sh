@@ -19,6 +19,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 timeout 60 wineserver -w >/dev/null 2>&1 || true
 wineserver -p >/dev/null 2>&1 || true
+# The session's system processes (services, the desktop) start now, holding nothing of the
+# caller open: they live as long as the server, and an output pipe they inherited would
+# keep a later `$(wine ...)` from ever ending.
+timeout 120 wine winedbg --command "info wnd" </dev/null >/dev/null 2>&1 || true
 
 gd_wine_set() {  # key name type data
   local out

@@ -7,6 +7,7 @@ start_display
 xdotool mousemove 1000 700
 start_saver /s
 wait_log "^molecule:" 30
+wait_log "^first-frame:" 30  # the molecule is read before the first frame is drawn
 shot() { import -window root "$WORK/$1.png"; }
 # Share of bright, grey-white pixels (the help font) in a region WxH+X+Y of a screenshot.
 white_share() {
