@@ -35,7 +35,7 @@ for target in "${targets[@]}"; do
   before=$(date +%s.%N)
   set +e
   TIMEFORMAT='%U %S'
-  { time "build-fuzz/$target" -max_total_time="$seconds" -timeout=300 -rss_limit_mb=2048 \
+  { time "build-fuzz/$target" -max_total_time="$seconds" -timeout=300 -report_slow_units=300 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$regressions/" \
     "$corpus" "$(seeds_of "$target")" "$regressions" >"$log" 2>&1; } 2>"build-fuzz/$name.time"
   rc=$?
