@@ -1,6 +1,6 @@
 // Any command line and XSCREENSAVER_WINDOW value: a decision (help, an error with a
-// message, or a mode that exists), never a crash. Help wins over an error. The input is split at NUL bytes;
-// the first piece is the variable ("\x01" alone: not set), the others the arguments.
+// message, or a mode that exists), never a crash. Help wins over an error. The input is split at
+// NUL bytes; the first piece is the variable ("\x01" alone: not set), the others the arguments.
 #include <cstdint>
 #include <cstdlib>
 #include <string>

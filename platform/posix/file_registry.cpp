@@ -46,7 +46,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kMaxLinks = 40;           // as the kernel's own limit on a path's links
+constexpr int kMaxLinks = 40;             // as the kernel's own limit on a path's links
 constexpr std::size_t kMaxWarnings = 20;  // lines reported one by one, the rest counted
 
 std::optional<fs::path> KeyFile(std::string_view key_path) {
@@ -91,8 +91,8 @@ std::string SystemError(int error) {
 class FileLock {
  public:
   explicit FileLock(const fs::path& file) {
-    fd_ = ::open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
-                 0600);
+    fd_ =
+        ::open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ >= 0)
       while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
       }
@@ -146,8 +146,8 @@ FileRead ReadFile(const fs::path& file, std::string_view key_path) {
 
 void ReportSkippedLines(const fs::path& file, const std::vector<regfile::Warning>& warnings) {
   for (std::size_t i = 0; i < warnings.size() && i < kMaxWarnings; ++i)
-    log::Warning("settings file " + file.string() + ":" + std::to_string(warnings[i].line) +
-                 ": " + warnings[i].what + "; the line is skipped");
+    log::Warning("settings file " + file.string() + ":" + std::to_string(warnings[i].line) + ": " +
+                 warnings[i].what + "; the line is skipped");
   if (warnings.size() > kMaxWarnings)
     log::Warning("settings file " + file.string() + ": " +
                  std::to_string(warnings.size() - kMaxWarnings) + " more lines skipped");
@@ -196,7 +196,7 @@ bool WriteAtomically(const fs::path& file, const std::string& text) {
     log::Warning("cannot save " + file.string() + ": " + SystemError(errno));
     return false;
   }
-  struct stat old{};
+  struct stat old {};
   if (::stat(file.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);  // keep its mode
   bool ok = WriteAll(fd, text);
   int error = errno;
@@ -256,8 +256,8 @@ class FileRegistryKey final : public RegistryKey {
     const fs::path target = LinkTarget(file_);
     FileRead current = ReadFile(target, key_path_);
     if (current.outcome == FileRead::kFailed) {
-      log::Warning("not saving over " + target.string() + ", which cannot be read: " +
-                   current.error);
+      log::Warning("not saving over " + target.string() +
+                   ", which cannot be read: " + current.error);
       return false;
     }
     if (!current.parsed.warnings.empty()) KeepCopy(target);

@@ -21,8 +21,8 @@ char Lower(char c) {
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 void AppendUtf8(std::string& out, char32_t cp) {
@@ -301,7 +301,8 @@ Parsed Parse(std::string_view raw, std::string_view key_path) {
 }
 
 std::string Format(std::string_view key_path, const Values& values) {
-  std::string out = std::string(kHeader) + "\n\n[" + std::string(kRoot) + std::string(key_path) + "]\n";
+  std::string out =
+      std::string(kHeader) + "\n\n[" + std::string(kRoot) + std::string(key_path) + "]\n";
   for (const auto& [name, value] : values)
     out += (name.empty() ? "@" : "\"" + Escape(name) + "\"") + "=" + FormatData(value) + "\n";
   return out;

@@ -8,11 +8,11 @@
 // a link: no other user can plant a file or a link that keeps the saver from starting.
 #pragma once
 
-#include <optional>
-#include <string>
-
 #include <sys/types.h>
 #include <unistd.h>
+
+#include <optional>
+#include <string>
 
 namespace gd::x11 {
 

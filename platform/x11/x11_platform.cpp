@@ -266,7 +266,7 @@ bool X11Platform::AcquireInstanceLock(const std::string& name) {
     return true;
   }
   const char* env_display = std::getenv("DISPLAY");
-  const std::string display = display_ != nullptr ? DisplayString(display_)
+  const std::string display = display_ != nullptr      ? DisplayString(display_)
                               : env_display != nullptr ? env_display
                                                        : "";
   const std::string path = InstanceLockPath(*directory, name, display);

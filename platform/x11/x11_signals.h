@@ -1,5 +1,5 @@
-// SIGTERM, SIGINT, SIGHUP and SIGQUIT as messages: the handler only counts the request and writes a byte to
-// a pipe, so a select() on the pipe wakes up. Installed while any platform object lives;
+// SIGTERM, SIGINT, SIGHUP and SIGQUIT as messages: the handler only counts the request and writes a
+// byte to a pipe, so a select() on the pipe wakes up. Installed while any platform object lives;
 // the handlers that were there before come back when the last one goes.
 #pragma once
 

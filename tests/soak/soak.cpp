@@ -110,8 +110,10 @@ struct Options {
 Options ReadOptions(int argc, char** argv) {
   Options options;
   for (int i = 1; i + 1 < argc; ++i) {
-    if (!std::strcmp(argv[i], "--hours")) options.hours = std::atof(argv[++i]);
-    else if (!std::strcmp(argv[i], "--seed")) options.seed = std::strtoull(argv[++i], nullptr, 10);
+    if (!std::strcmp(argv[i], "--hours"))
+      options.hours = std::atof(argv[++i]);
+    else if (!std::strcmp(argv[i], "--seed"))
+      options.seed = std::strtoull(argv[++i], nullptr, 10);
   }
   return options;
 }
@@ -136,10 +138,10 @@ int main(int argc, char** argv) {
       {"picture trip", &form.SpriteState, 0, 0, 0, form.SpriteState},
       {"name fade", &form.NameFadeState, form.NameFadeState, 0, 0, form.NameFadeState},
   }};
-  static constexpr std::uint16_t kKeys[] = {
-      gd::kVkF1, gd::kVkF2,    gd::kVkF3,   gd::kVkF4,     gd::kVkF5,   gd::kVkF6,  gd::kVkF7,
-      gd::kVkLeft, gd::kVkRight, gd::kVkUp, gd::kVkDown, gd::kVkPrior, gd::kVkNext, gd::kVkEnd,
-      gd::kVkDelete};
+  static constexpr std::uint16_t kKeys[] = {gd::kVkF1,    gd::kVkF2,  gd::kVkF3,    gd::kVkF4,
+                                            gd::kVkF5,    gd::kVkF6,  gd::kVkF7,    gd::kVkLeft,
+                                            gd::kVkRight, gd::kVkUp,  gd::kVkDown,  gd::kVkPrior,
+                                            gd::kVkNext,  gd::kVkEnd, gd::kVkDelete};
   std::array<int, gd::kMoleculeCount> builds{};
   int keys = 0, wheels = 0, models = 0, deep_checks = 0;
   std::size_t first_hour_peak = 0, later_peak = 0, at_first_hour = 0;
@@ -149,8 +151,8 @@ int main(int argc, char** argv) {
     platform.now += kStep;
     const int pick = hand.Random(2000);  // about one touch every 4 seconds
     if (pick < static_cast<int>(std::size(kKeys))) {
-      form.OnKeyDown(kKeys[pick], hand.Random(4) == 0 ? gd::ShiftState::OnlyAlt()
-                                                      : gd::ShiftState::None());
+      form.OnKeyDown(kKeys[pick],
+                     hand.Random(4) == 0 ? gd::ShiftState::OnlyAlt() : gd::ShiftState::None());
       ++keys;
     } else if (pick < 25) {
       form.OnMouseWheel(hand.Random(2) == 0 ? 120 : -120, gd::ShiftState::None());
@@ -171,7 +173,8 @@ int main(int argc, char** argv) {
     if (i == first_hour) at_first_hour = g_live_bytes;
     if (i % kDeepCheckEvery == 0) {
       ++deep_checks;
-      bool finite = FiniteTree(form.GLScene1.Objects()) && std::isfinite(form.GLCamera1->FocalLength());
+      bool finite =
+          FiniteTree(form.GLScene1.Objects()) && std::isfinite(form.GLCamera1->FocalLength());
       for (const gd::TGLParticle& p : form.GLPointLightPFXManager1.Particles())
         finite = finite && Finite(p.Position);
       if (!finite) {
@@ -187,9 +190,10 @@ int main(int argc, char** argv) {
   }
 
   bool ok = true;
-  std::printf("soak: %.1f h of saver time in %ld steps, %d models, %d keys, %d wheel notches, "
-              "%d deep checks\n",
-              platform.now / 3600, steps, models, keys, wheels, deep_checks);
+  std::printf(
+      "soak: %.1f h of saver time in %ld steps, %d models, %d keys, %d wheel notches, "
+      "%d deep checks\n",
+      platform.now / 3600, steps, models, keys, wheels, deep_checks);
   int fewest = builds[0];
   for (int n : builds) fewest = std::min(fewest, n);
   std::printf("soak: each molecule built %d times at least\n", fewest);
@@ -198,9 +202,10 @@ int main(int argc, char** argv) {
     std::printf("soak: %s left its rest %d times, came back %d times\n", m.name, m.left, m.back);
     if (m.back < 1) ok = false;
   }
-  std::printf("soak: live heap %zu bytes at 1 h, %zu at the end; peak %zu in the first hour, "
-              "%zu after\n",
-              at_first_hour, g_live_bytes, first_hour_peak, later_peak);
+  std::printf(
+      "soak: live heap %zu bytes at 1 h, %zu at the end; peak %zu in the first hour, "
+      "%zu after\n",
+      at_first_hour, g_live_bytes, first_hour_peak, later_peak);
   if (options.hours > 1 && later_peak > first_hour_peak * kAllowedGrowth) ok = false;
   std::printf("soak: %s\n", ok ? "ok" : "FAIL");
   return ok ? 0 : 1;

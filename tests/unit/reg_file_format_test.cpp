@@ -65,8 +65,9 @@ TEST(RegFileFormat, ReadsWhatRegeditWrites) {
       {"names ignore case", "REGEDIT4\n" + body + "\"MESHRESOLUTIONS\"=dword:00000002\n",
        "meshResolutions", Bytes({2, 0, 0, 0})},
       {"another key is not merged",
-       "REGEDIT4\n" + body + "[HKEY_CURRENT_USER\\Software\\Glimmerdrift\\Sub]\n"
-                             "\"MeshResolutions\"=dword:00000007\n",
+       "REGEDIT4\n" + body +
+           "[HKEY_CURRENT_USER\\Software\\Glimmerdrift\\Sub]\n"
+           "\"MeshResolutions\"=dword:00000007\n",
        "MeshResolutions", Bytes({10, 0, 0, 0})},
       {"our key again after another",
        "REGEDIT4\n[HKEY_CURRENT_USER\\Other]\n\"a\"=dword:00000001\n"
@@ -75,8 +76,8 @@ TEST(RegFileFormat, ReadsWhatRegeditWrites) {
   };
   for (const ExportCase& c : cases) {
     const Parsed parsed = Parse(c.text, kKey);
-    EXPECT_TRUE(parsed.warnings.empty()) << c.what << ": line " << parsed.warnings[0].line << " "
-                                         << parsed.warnings[0].what;
+    EXPECT_TRUE(parsed.warnings.empty())
+        << c.what << ": line " << parsed.warnings[0].line << " " << parsed.warnings[0].what;
     const auto it = parsed.values.find(c.name);
     if (c.data.empty()) {
       EXPECT_EQ(it, parsed.values.end()) << c.what;
@@ -88,10 +89,9 @@ TEST(RegFileFormat, ReadsWhatRegeditWrites) {
 }
 
 TEST(RegFileFormat, OneNameOfAnyCaseIsOneValueKeepingItsFirstSpelling) {
-  const Parsed parsed =
-      Parse("REGEDIT4\n" + std::string(kOurs) +
-                "\"isShowFPS\"=dword:00000000\n\"ISSHOWFPS\"=dword:00000001\n",
-            kKey);
+  const Parsed parsed = Parse("REGEDIT4\n" + std::string(kOurs) +
+                                  "\"isShowFPS\"=dword:00000000\n\"ISSHOWFPS\"=dword:00000001\n",
+                              kKey);
   ASSERT_EQ(parsed.values.size(), 1u);
   EXPECT_EQ(parsed.values.begin()->first, "isShowFPS");
   EXPECT_EQ(parsed.values.begin()->second.data[0], 1);
@@ -116,8 +116,7 @@ TEST(RegFileFormat, SkipsALineItCannotReadNamingItAndKeepsTheRest) {
   };
   for (const auto& c : cases) {
     const std::string text = "Windows Registry Editor Version 5.00\n" + std::string(kOurs) +
-                             "\"first\"=dword:00000001\n" + c.bad +
-                             "\n\"last\"=dword:00000002\n";
+                             "\"first\"=dword:00000001\n" + c.bad + "\n\"last\"=dword:00000002\n";
     const Parsed parsed = Parse(text, kKey);
     ASSERT_EQ(parsed.warnings.size(), 1u) << c.bad;
     EXPECT_EQ(parsed.warnings[0].line, c.line) << c.bad;

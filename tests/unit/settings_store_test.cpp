@@ -247,7 +247,7 @@ TEST_F(SettingsStoreTest, RegeditExportsInUtf16AndOtherCaseNamesAreRead) {
   const std::string saved = ReadAll(KeyFile());
   EXPECT_NE(saved.find("\"ISSHOWFPS\"=dword:00000000"), std::string::npos) << saved;
   EXPECT_EQ(saved.find("isShowFPS"), std::string::npos) << saved;  // one value, not two
-  EXPECT_TRUE(Strays().empty());  // nothing was unreadable
+  EXPECT_TRUE(Strays().empty());                                   // nothing was unreadable
 }
 
 // A settings file that exists but cannot be read is reported, and no save replaces it.
@@ -308,8 +308,9 @@ TEST_F(SettingsStoreTest, ASymlinkedFileStaysALinkAndItsTargetIsReplaced) {
   const std::filesystem::path dotfiles = dir_ / "dotfiles";
   std::filesystem::create_directories(dotfiles);
   std::filesystem::create_directories(KeyFile().parent_path());
-  std::ofstream(dotfiles / "gd.reg") << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Glimmerdrift-tests]\n"
-                                        "\"MeshResolutions\"=dword:00000002\n";
+  std::ofstream(dotfiles / "gd.reg")
+      << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Glimmerdrift-tests]\n"
+         "\"MeshResolutions\"=dword:00000002\n";
   const std::filesystem::path link_text = "../../dotfiles/gd.reg";
   std::filesystem::create_symlink(link_text, KeyFile());
   EXPECT_EQ(LoadMeshResolution(kKey), 2);
@@ -414,8 +415,8 @@ TEST_F(SettingsStoreTest, TwoSaversAndAReaderLoseNothing) {
             s.ShowRes.fill(static_cast<std::uint8_t>(r % 200 + 1));
             SaveSettings(s, kKey);
           }
-          const std::uint8_t n[4] = {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(r >> 8),
-                                     0, 0};
+          const std::uint8_t n[4] = {static_cast<std::uint8_t>(r),
+                                     static_cast<std::uint8_t>(r >> 8), 0, 0};
           auto key = OpenCurrentUserKey(kKey, true);
           ok = key && key->Write(counters[w], kRegDword, n);
         }

@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
