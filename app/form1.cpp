@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 
 #include "app/screen_saver.h"
 #include "platform/log.h"
+#include "settings/form2.h"
 
 namespace gd {
 
@@ -87,8 +89,15 @@ void TForm1::FormClose() {
   }
 }
 
-// The settings dialog comes with its own window; until then configure mode shows nothing.
-void TForm1::ScreenSaver1PropertiesRequested() {}
+// The dialog runs modally here, before this window is complete; the process ends after it.
+void TForm1::ScreenSaver1PropertiesRequested() {
+  TForm2 dialog(platform);
+  if (!dialog.Open()) {
+    DialogFailed = true;
+    throw std::runtime_error("Cannot open the settings dialog: " + platform.LastError());
+  }
+  dialog.ShowModal();
+}
 
 void TForm1::OnResize(int client_width, int client_height, int outer_width) {
   GLSceneViewer1.SetSize(client_width, client_height);
