@@ -43,6 +43,9 @@ bool TForm2::Open() {
   AttachControl(Button1, true);
   AttachControl(CheckBoxFPS, false);
   Guard([this] { FormCreate(); });
+  // The first control in tab order has the focus, as in any dialog.
+  const std::vector<TDialogControl*> order = TabOrder();
+  if (!order.empty()) focus_ = order.front();
   return true;
 }
 
@@ -51,12 +54,7 @@ void TForm2::ShowModal() {
   window_->Show();
   log::Line("dialog: shown " + std::to_string(GLSceneViewer1.Width()) + "x" +
             std::to_string(GLSceneViewer1.Height()));
-  // The first control in tab order has the focus, as in any dialog.
-  const std::vector<TDialogControl*> order = TabOrder();
-  if (!order.empty()) {
-    focus_ = order.front();
-    if (native_controls_) window_->FocusControl(focus_->id_);
-  }
+  if (native_controls_ && focus_ != nullptr) window_->FocusControl(focus_->id_);
   while (!window_->IsClosed()) {
     if (GLCadencer1.Enabled())
       platform.Sleep(GLCadencer1.SleepLength);

@@ -104,6 +104,8 @@ class TForm2 final : public WindowEvents {
   bool DrawsOwnControls() const { return !native_controls_; }
   Window* NativeWindow() const { return window_.get(); }
   bool OkPressed() const { return ok_pressed_; }
+  // The visible control at a client pixel, or nothing.
+  TDialogControl* ControlAt(int x, int y) const;
 
   template <class Handler>
   void Guard(Handler&& handler) {
@@ -163,7 +165,6 @@ class TForm2 final : public WindowEvents {
   void DrawButton(const TDialogControl& button, bool focused);
   // Visible controls in tab order: OK, Show FPS, then the molecule boxes.
   std::vector<TDialogControl*> TabOrder() const;
-  TDialogControl* ControlAt(int x, int y) const;
   void MoveFocus(bool forward);
   void ClickControl(TDialogControl& control);
   void PressOk();
