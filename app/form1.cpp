@@ -46,6 +46,10 @@ void TForm1::FormCreate() {
     ReportError(e.what());
   }
   HUDTextFPS->Visible = SaverSettings.ShowFPS != 0;
+  int taking_part = 0;
+  for (const std::uint8_t flag : SaverSettings.ShowRes) taking_part += flag != 0;
+  log::Line("settings: show-fps " + std::to_string(HUDTextFPS->Visible ? 1 : 0) + ", molecules " +
+            std::to_string(taking_part));
   HUDTextHelp->Text = HelpText();
   HUDTextHelp->Tag = 20;
   HUDTextHelp->TagFloat = static_cast<float>(GLCadencer1.CurrentTime());
