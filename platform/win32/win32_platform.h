@@ -124,6 +124,8 @@ class Win32Window final : public Window {
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  static LRESULT CALLBACK ViewProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  bool CreateView(std::string& error);
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
   bool HandleInput(UINT message, WPARAM wparam, LPARAM lparam);
   // OnClose and the end of the loop, once; true when this call did it.
@@ -149,6 +151,7 @@ class Win32Window final : public Window {
   int reported_width_ = -1, reported_height_ = -1;
   int last_width_ = 0, last_height_ = 0;  // kept for after the native window is gone
   bool has_controls_ = false;
+  HWND view_ = nullptr;  // a dialog's GL child, under its controls
   HFONT control_font_ = nullptr;
   std::vector<HWND> light_on_dark_;  // controls with white text on black
 };

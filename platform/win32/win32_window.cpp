@@ -10,6 +10,7 @@ namespace gd {
 namespace {
 
 constexpr char kWindowClass[] = "GlimmerdriftWindow";
+constexpr char kViewClass[] = "GlimmerdriftView";
 constexpr DWORD kClipStyles = WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
 
 bool RegisterWindowClass(WNDPROC procedure) {
@@ -151,6 +152,8 @@ bool Win32Window::AddControl(const ControlSpec& spec) {
     SendMessageA(control, BM_SETCHECK, spec.checked ? BST_CHECKED : BST_UNCHECKED, 0);
   if (spec.light_on_dark) light_on_dark_.push_back(control);
   has_controls_ = true;
+  if (view_ != nullptr)  // the controls lie over the view
+    SetWindowPos(view_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   return true;
 }
 
@@ -196,11 +199,66 @@ bool Win32Window::Create(std::string& error) {
     error = "cannot create a window (error " + std::to_string(GetLastError()) + ")";
     return false;
   }
+  if (options_.kind == WindowKind::kDialog && !CreateView(error)) return false;
   return CreateContext(error);
 }
 
+// A dialog draws GL into a child filling its client area, beneath the child controls:
+// GL drawn into the dialog itself would cover them (Wine shows no controls over it).
+bool Win32Window::CreateView(std::string& error) {
+  static const bool registered = [] {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_OWNDC;
+    wc.lpfnWndProc = &Win32Window::ViewProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.lpszClassName = kViewClass;
+    return RegisterClassExA(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+  }();
+  RECT r;
+  GetClientRect(hwnd_, &r);
+  if (registered)
+    view_ = CreateWindowExA(0, kViewClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0,
+                            Width(r), Height(r), hwnd_, nullptr, GetModuleHandleA(nullptr), nullptr);
+  if (view_ == nullptr) {
+    error = "cannot create the dialog's view (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  SetWindowLongPtrA(view_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  return true;
+}
+
+// The view's input and paints are the dialog's: same client coordinates.
+LRESULT CALLBACK Win32Window::ViewProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* owner = reinterpret_cast<Win32Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (owner != nullptr && !owner->closed_) {
+    switch (message) {
+      case WM_PAINT: {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        owner->Notify([owner] { owner->events_.OnPaint(); });
+        return 0;
+      }
+      case WM_ERASEBKGND: return 1;
+      case WM_MOUSEMOVE:
+      case WM_LBUTTONDOWN:
+      case WM_RBUTTONDOWN:
+      case WM_MBUTTONDOWN:
+        try {
+          return owner->HandleMessage(message, wparam, lparam);
+        } catch (...) {
+          return 0;
+        }
+      default: break;
+    }
+  }
+  return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
 bool Win32Window::CreateContext(std::string& error) {
-  hdc_ = GetDC(hwnd_);
+  hdc_ = GetDC(view_ != nullptr ? view_ : hwnd_);
   PIXELFORMATDESCRIPTOR pfd{};
   pfd.nSize = sizeof pfd;
   pfd.nVersion = 1;
@@ -229,7 +287,7 @@ void Win32Window::ReleaseContext() {
     context_ = nullptr;
   }
   if (hdc_ != nullptr) {
-    ReleaseDC(hwnd_, hdc_);
+    ReleaseDC(view_ != nullptr ? view_ : hwnd_, hdc_);
     hdc_ = nullptr;
   }
 }
