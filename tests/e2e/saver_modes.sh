@@ -34,7 +34,7 @@ expect_dialog /C:5678
 expect_dialog -c
 expect_no_window password /a 1234
 # A Windows-style mode wins over a malformed XSCREENSAVER_WINDOW.
-XSCREENSAVER_WINDOW=zz expect_no_window configure /c
+XSCREENSAVER_WINDOW=zz expect_dialog /c
 
 "$PROGRAM" --help >"$WORK/help"
 grep -q -- "-window-id" "$WORK/help" || fail "--help does not tell -window-id"
