@@ -28,8 +28,8 @@ std::vector<Polyline> FlattenOutline(const GlyphOutline& glyph, int steps_per_cu
 
 struct ExtrudedText {
   TriangleMesh mesh;
-  float advance = 0;          // the pen's end: the sum of the glyphs' advances
-  int missing_glyphs = 0;     // characters the font had no glyph for
+  float advance = 0;       // the pen's end: the sum of the glyphs' advances
+  int missing_glyphs = 0;  // characters the font had no glyph for
 };
 
 ExtrudedText BuildExtrudedText(std::string_view text, OutlineFont& font, float depth,

@@ -13,10 +13,10 @@ namespace gd {
 
 struct TriangleMesh {
   std::vector<Vec3> positions;
-  std::vector<Vec3> normals;             // one per position
-  std::vector<std::uint32_t> indices;    // three per triangle
-  std::uint64_t serial = 0;              // new for every mesh built: the renderer's cache key
-  Vec3 min{0, 0, 0}, max{0, 0, 0};       // bounding box, set by Finish()
+  std::vector<Vec3> normals;           // one per position
+  std::vector<std::uint32_t> indices;  // three per triangle
+  std::uint64_t serial = 0;            // new for every mesh built: the renderer's cache key
+  Vec3 min{0, 0, 0}, max{0, 0, 0};     // bounding box, set by Finish()
 
   int TriangleCount() const { return static_cast<int>(indices.size() / 3); }
   std::uint32_t AddVertex(const Vec3& position, const Vec3& normal);

@@ -43,8 +43,8 @@ std::optional<float> HitObject(const TGLBaseSceneObject& object, const Mat4& wor
   return std::nullopt;
 }
 
-void Cast(const TGLBaseSceneObject& object, const Mat4& parent_world, const Ray& ray,
-          float znear, float zfar, Hit& best) {
+void Cast(const TGLBaseSceneObject& object, const Mat4& parent_world, const Ray& ray, float znear,
+          float zfar, Hit& best) {
   if (!object.Visible) return;
   const Mat4 world = parent_world * object.LocalMatrix();
   if (const std::optional<float> t = HitObject(object, world, ray);

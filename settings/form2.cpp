@@ -119,8 +119,8 @@ void TForm2::MarkHoverItem(std::int32_t k) {
 
 void TForm2::GLSceneViewer1MouseMove(int x, int y) {
   const TGLBaseSceneObject* picked = PickObject(GLSceneViewer1, x, y);
-  const bool item = (As<TGLSphere>(picked) != nullptr || As<TGLTorus>(picked) != nullptr) &&
-                    picked->Tag > 0;
+  const bool item =
+      (As<TGLSphere>(picked) != nullptr || As<TGLTorus>(picked) != nullptr) && picked->Tag > 0;
   MarkHoverItem(item ? picked->Tag - 1 : -1);
 }
 

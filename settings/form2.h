@@ -121,8 +121,8 @@ class TForm2 final : public WindowEvents {
   static constexpr int kBorderWidth = 2;
   // clNavy, clBlue, clGray, clWhite
   static constexpr std::array<Color4, 4> ItemColours = {
-      Color4{0, 0, 128 / 255.0f, 1}, Color4{0, 0, 1, 1}, Color4{128 / 255.0f, 128 / 255.0f, 128 / 255.0f, 1},
-      Color4{1, 1, 1, 1}};
+      Color4{0, 0, 128 / 255.0f, 1}, Color4{0, 0, 1, 1},
+      Color4{128 / 255.0f, 128 / 255.0f, 128 / 255.0f, 1}, Color4{1, 1, 1, 1}};
 
   Platform& platform;
   std::string SettingsKey{kSettingsKey};  // tests use a key of their own
@@ -145,7 +145,7 @@ class TForm2 final : public WindowEvents {
   // [SECTION] Controls
   TButton Button1;
   TCheckBox CheckBoxFPS;
-  TButton Button2;  // hidden
+  TButton Button2;                            // hidden
   TCheckBox CheckBox1, CheckBox2, CheckBox3;  // hidden
   std::array<TCheckBox*, kMoleculeCount> MoleculeBoxes{};
 

@@ -23,8 +23,8 @@ const Color4 kShadow{128 / 255.0f, 128 / 255.0f, 128 / 255.0f, 1};
 const Color4 kDarkShadow{64 / 255.0f, 64 / 255.0f, 64 / 255.0f, 1};
 const Color4 kLight{212 / 255.0f, 208 / 255.0f, 200 / 255.0f, 1};
 
-void Place(TDialogControl& c, const char* name, const char* caption, int left, int top,
-           int width, int height) {
+void Place(TDialogControl& c, const char* name, const char* caption, int left, int top, int width,
+           int height) {
   c.Name = name;
   c.Caption = caption;
   c.Left = left;
@@ -155,8 +155,9 @@ void TForm2::ClickControl(TDialogControl& control) {
   }
   if (control.Kind == ControlSpec::kCheckBox) {
     control.SetChecked(!control.Checked());
-    log::Line("dialog: tick " + (control.Name.empty() ? std::to_string(control.Tag) : control.Name) +
-              " " + (control.Checked() ? "1" : "0"));
+    log::Line("dialog: tick " +
+              (control.Name.empty() ? std::to_string(control.Tag) : control.Name) + " " +
+              (control.Checked() ? "1" : "0"));
   }
 }
 
@@ -219,7 +220,8 @@ void TForm2::DrawCheckBox(const TDialogControl& box, bool focused) {
   const TGLPicture& text = *box.caption_picture_;
   const int tx = bx + kCheckSize + 4, ty = y + (box.Height - text.Height()) / 2;
   overlay_.DrawPicture(tx, ty, text, box.FontColor);
-  if (focused) overlay_.DottedRect(tx - 2, ty - 1, text.Width() + 4, text.Height() + 2, box.FontColor);
+  if (focused)
+    overlay_.DottedRect(tx - 2, ty - 1, text.Width() + 4, text.Height() + 2, box.FontColor);
 }
 
 void TForm2::DrawButton(const TDialogControl& button, bool focused) {

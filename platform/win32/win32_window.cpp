@@ -136,10 +136,9 @@ bool Win32Window::AddControl(const ControlSpec& spec) {
     style |= BS_AUTOCHECKBOX;
   else
     style |= spec.default_button ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
-  HWND control = CreateWindowExA(0, "BUTTON", spec.caption.c_str(), style, spec.x, spec.y,
-                                 spec.width, spec.height, hwnd_,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
-                                 GetModuleHandleA(nullptr), nullptr);
+  HWND control = CreateWindowExA(
+      0, "BUTTON", spec.caption.c_str(), style, spec.x, spec.y, spec.width, spec.height, hwnd_,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), GetModuleHandleA(nullptr), nullptr);
   if (control == nullptr) return false;
   if (control_font_ == nullptr) {
     // The dialog font: "MS Sans Serif", 8 points at 96 dots per inch.
@@ -219,8 +218,9 @@ bool Win32Window::CreateView(std::string& error) {
   RECT r;
   GetClientRect(hwnd_, &r);
   if (registered)
-    view_ = CreateWindowExA(0, kViewClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0,
-                            Width(r), Height(r), hwnd_, nullptr, GetModuleHandleA(nullptr), nullptr);
+    view_ =
+        CreateWindowExA(0, kViewClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, Width(r),
+                        Height(r), hwnd_, nullptr, GetModuleHandleA(nullptr), nullptr);
   if (view_ == nullptr) {
     error = "cannot create the dialog's view (error " + std::to_string(GetLastError()) + ")";
     return false;
@@ -245,9 +245,7 @@ LRESULT CALLBACK Win32Window::ViewProc(HWND hwnd, UINT message, WPARAM wparam, L
       case WM_MOUSEMOVE:
       case WM_LBUTTONDOWN:
       case WM_RBUTTONDOWN:
-      case WM_MBUTTONDOWN:
-        try {
-          return owner->HandleMessage(message, wparam, lparam);
+      case WM_MBUTTONDOWN: try { return owner->HandleMessage(message, wparam, lparam);
         } catch (...) {
           return 0;
         }
@@ -417,7 +415,8 @@ LRESULT Win32Window::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {
       const HWND control = reinterpret_cast<HWND>(lparam);
-      if (std::find(light_on_dark_.begin(), light_on_dark_.end(), control) != light_on_dark_.end()) {
+      if (std::find(light_on_dark_.begin(), light_on_dark_.end(), control) !=
+          light_on_dark_.end()) {
         const HDC dc = reinterpret_cast<HDC>(wparam);
         SetTextColor(dc, RGB(255, 255, 255));
         SetBkColor(dc, RGB(0, 0, 0));

@@ -66,7 +66,9 @@ class DialogTest : public ::testing::Test {
     EXPECT_TRUE(form_->Open());
     return *form_;
   }
-  TForm2& form() { return *form_; }
+  TForm2& form() {
+    return *form_;
+  }
 
   void Put(const std::string& name, std::uint32_t type, std::vector<std::uint8_t> data) {
     auto key = OpenCurrentUserKey(kKey, true);
@@ -79,14 +81,20 @@ class DialogTest : public ::testing::Test {
   }
 
   // Window events take window pixels: the view starts inside the border.
-  void MoveTo(Pixel p) { form().OnMouseMove(p.x + 2, p.y + 2, ShiftState::None()); }
+  void MoveTo(Pixel p) {
+    form().OnMouseMove(p.x + 2, p.y + 2, ShiftState::None());
+  }
   void Click(Pixel p, int button = 0) {
     MoveTo(p);
     form().OnMouseDown(button, p.x + 2, p.y + 2, ShiftState::None());
   }
-  void Key(std::uint16_t key, ShiftState shift = ShiftState::None()) { form().OnKeyDown(key, shift); }
+  void Key(std::uint16_t key, ShiftState shift = ShiftState::None()) {
+    form().OnKeyDown(key, shift);
+  }
   // Runs the close a key or button asked for.
-  void DeliverCloses() { platform.ProcessMessages(); }
+  void DeliverCloses() {
+    platform.ProcessMessages();
+  }
 
   // A pixel where the view shows the item and no check box lies over it (the boxes cover
   // most of the view): the nearest such to a point of its ring or ball.

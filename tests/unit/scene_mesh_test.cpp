@@ -126,7 +126,7 @@ TEST(ExtrudedText, CurvesAreFlattenedThroughTheirControlPoints) {
                      {1, 0, OutlinePoint::kOn}}};
   const std::vector<Polyline> c = FlattenOutline(cubic, 8);
   ASSERT_EQ(c.size(), 1u);
-  EXPECT_EQ(c[0].size(), 9u);  // start, 7 inner points, end; the way back is implied
+  EXPECT_EQ(c[0].size(), 9u);            // start, 7 inner points, end; the way back is implied
   EXPECT_NEAR(c[0][4].y, 0.75f, 1e-5f);  // the curve's top at t = 1/2
 }
 

@@ -95,7 +95,7 @@ TEST_F(DialogTest, HoveringWhitensTheItemAndTheTitleOrBackgroundGreyEverything) 
     const char* where;
     int item;  // expected HoverItem
   };
-  const Case cases[] = {{"Sphere1", 2}, {"Torus1", 0}, {"title", -1}, {"Torus2", 1},
+  const Case cases[] = {{"Sphere1", 2}, {"Torus1", 0},      {"title", -1},  {"Torus2", 1},
                         {"Sphere3", 3}, {"background", -1}, {"Sphere2", 4}, {"title", -1}};
   for (const Case& c : cases) {
     const std::string where = c.where;
@@ -139,8 +139,8 @@ TEST_F(DialogTest, EnterEscapeAndTheButtonStoreTheTicks) {
     DeleteCurrentUserKey(kKey);
     TForm2& f = Open();
     Click({f.MoleculeBoxes[4]->Left + 5, f.MoleculeBoxes[4]->Top + 8});  // untick box 4
-    Key(kVkTab);                                                           // to box 5
-    Key(kVkSpace);                                                         // untick it
+    Key(kVkTab);                                                         // to box 5
+    Key(kVkSpace);                                                       // untick it
     Key(kVkTab, ShiftState::OnlyShift());
     Key(kVkTab, ShiftState::OnlyShift());  // back to box 3
     EXPECT_EQ(f.FocusedControl(), f.MoleculeBoxes[3]) << how;
