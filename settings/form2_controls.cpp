@@ -189,13 +189,12 @@ void TForm2::OnControlClick(int id) {
 // Drawn controls
 //-----------------------------------------------------------------------------------------
 void TForm2::DrawControls() {
+  // The tab order's controls, walked without a list: a frame allocates nothing.
   overlay_.Begin(window_->ClientWidth(), window_->ClientHeight());
-  for (const TDialogControl* c : TabOrder()) {
-    if (c->Kind == ControlSpec::kCheckBox)
-      DrawCheckBox(*c, c == focus_);
-    else
-      DrawButton(*c, c == focus_);
-  }
+  if (Button1.Visible) DrawButton(Button1, focus_ == &Button1);
+  if (CheckBoxFPS.Visible) DrawCheckBox(CheckBoxFPS, focus_ == &CheckBoxFPS);
+  for (const TCheckBox* box : MoleculeBoxes)
+    if (box != nullptr && box->Visible) DrawCheckBox(*box, focus_ == box);
   overlay_.End();
 }
 
