@@ -44,8 +44,6 @@ case $border in srgb\(128,128,128\) | gray\(128\) | "srgb(50.1961%,50.1961%,50.1
 yellow=$(convert "$WORK/dialog.png" -crop 488x45+$CX+$CY +repage \
   -fx '(r>0.9 && g>0.6 && b<0.7) ? 1 : 0' -format '%[fx:mean]' info:)
 awk -v y="$yellow" 'BEGIN { exit !(y > 0.02) }' || fail "no yellow title at the top ($yellow)"
-outside=$(convert "$WORK/dialog.png" -format '%[pixel:p{'$((CX - 20))','$((CY + 150))'}]' info:)
-[ "$outside" = "srgb(0,0,0)" ] || [ "$outside" = "gray(0)" ] || true
 
 # In the gap between two rows of boxes, at the middle, the balls turn by.
 hovered=
