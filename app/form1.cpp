@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 
 #include "app/screen_saver.h"
 #include "platform/log.h"
+#include "settings/form2.h"
 
 namespace gd {
 
@@ -44,6 +46,10 @@ void TForm1::FormCreate() {
     ReportError(e.what());
   }
   HUDTextFPS->Visible = SaverSettings.ShowFPS != 0;
+  int taking_part = 0;
+  for (const std::uint8_t flag : SaverSettings.ShowRes) taking_part += flag != 0;
+  log::Line("settings: show-fps " + std::to_string(HUDTextFPS->Visible ? 1 : 0) + ", molecules " +
+            std::to_string(taking_part));
   HUDTextHelp->Text = HelpText();
   HUDTextHelp->Tag = 20;
   HUDTextHelp->TagFloat = static_cast<float>(GLCadencer1.CurrentTime());
@@ -87,8 +93,15 @@ void TForm1::FormClose() {
   }
 }
 
-// The settings dialog comes with its own window; until then configure mode shows nothing.
-void TForm1::ScreenSaver1PropertiesRequested() {}
+// The dialog runs modally here, before this window is complete; the process ends after it.
+void TForm1::ScreenSaver1PropertiesRequested() {
+  TForm2 dialog(platform);
+  if (!dialog.Open()) {
+    DialogFailed = true;
+    throw std::runtime_error("Cannot open the settings dialog: " + platform.LastError());
+  }
+  dialog.ShowModal();
+}
 
 void TForm1::OnResize(int client_width, int client_height, int outer_width) {
   GLSceneViewer1.SetSize(client_width, client_height);

@@ -151,6 +151,7 @@ class TForm1 final : public WindowEvents {
   TGLCamera* GLCamera1 = nullptr;
 
   // [SECTION] Shared state
+  bool DialogFailed = false;  // configure mode could not open the settings dialog
   std::int32_t SaverWasActive = 0;
   int SaverFlagCleared = 0;
   std::array<Color4, 3> SavedLightColours{};

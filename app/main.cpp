@@ -27,7 +27,7 @@ int Run(const gd::Command& command) {
   form.AttachScreenSaver(&saver);
   saver.Loaded(command.decision);
   form.Guard([&] { form.FormCreate(); });
-  if (saver.EndRequested()) return 0;
+  if (saver.EndRequested()) return form.DialogFailed ? kExitNoWindow : 0;
 
   std::unique_ptr<gd::Window> window = platform->CreateWindow(saver.MainWindowOptions(), form);
   if (!window) {

@@ -45,6 +45,9 @@ class WindowEvents {
   }
   // In units of 120 per notch, positive away from the user.
   virtual void OnMouseWheel(int delta, ShiftState shift) { (void)delta, (void)shift; }
+  // A child control was clicked (Window::AddControl), or the dialog keys pressed a button:
+  // Enter gives kControlOk, Escape kControlCancel.
+  virtual void OnControlClick(int id) { (void)id; }
   // The window is closing: asked by Window::Close, by the user, or because its host went
   // away. Runs once; the window is hidden and the message loop ends afterwards.
   virtual void OnClose() {}
@@ -57,6 +60,24 @@ enum class WindowKind {
   kNormal,      // an ordinary framed window
   kFullScreen,  // borderless, topmost, covering the whole screen
   kChild,       // filling a foreign host window, borderless
+  kDialog,      // no caption and no frame, width x height, centred on the primary screen,
+                // taking the keyboard focus; the system's close command closes it
+};
+
+// Control ids that the dialog keys send: Enter and Escape, as Windows' IDOK and IDCANCEL.
+inline constexpr int kControlOk = 1;
+inline constexpr int kControlCancel = 2;
+
+// A child control of a window, positioned in client pixels.
+struct ControlSpec {
+  enum Kind { kCheckBox, kPushButton };
+  Kind kind = kCheckBox;
+  int id = 0;
+  int x = 0, y = 0, width = 0, height = 0;
+  std::string caption;
+  bool checked = false;
+  bool default_button = false;  // drawn as the button Enter presses
+  bool light_on_dark = false;   // white text on black
 };
 
 struct WindowOptions {
@@ -89,6 +110,22 @@ class Window {
   virtual void SetCursorHidden(bool hidden) = 0;
   // The GL_RENDERER string of the context, for the log.
   virtual std::string RendererName() = 0;
+
+  // Child controls: the system's own check boxes and push buttons over the GL view, with a
+  // dialog's keyboard (Tab and Shift+Tab move the focus in the order the controls were
+  // added, Space toggles, Enter and Escape press buttons). False where the system has
+  // none (X11, headless): the owner then draws and drives its own.
+  virtual bool AddControl(const ControlSpec& spec) {
+    (void)spec;
+    return false;
+  }
+  virtual void RemoveControl(int id) { (void)id; }
+  virtual bool ControlChecked(int id) const {
+    (void)id;
+    return false;
+  }
+  virtual void SetControlChecked(int id, bool checked) { (void)id, (void)checked; }
+  virtual void FocusControl(int id) { (void)id; }
 };
 
 //-----------------------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "scene/gl.h"
+#include "scene/space_text.h"
+#include "scene/torus.h"
 
 #ifndef GL_CLAMP_TO_EDGE
 #define GL_CLAMP_TO_EDGE 0x812F  // OpenGL 1.2; Windows' headers stop at 1.1
@@ -120,7 +122,9 @@ void GLRenderer::Render(TGLSceneViewer& viewer) {
   glPushMatrix();
 
   // Setup
-  glViewport(0, 0, viewer.Width(), viewer.Height());
+  glViewport(viewer.ViewportX, viewer.ViewportY, viewer.Width(), viewer.Height());
+  glScissor(viewer.ViewportX, viewer.ViewportY, viewer.Width(), viewer.Height());
+  glEnable(GL_SCISSOR_TEST);  // the clear stays inside the view
   const Color4& bg = viewer.BackgroundColor;
   glClearColor(bg.r, bg.g, bg.b, bg.a);
   glDepthMask(GL_TRUE);
@@ -226,6 +230,16 @@ void GLRenderer::DrawObject(const TGLBaseSceneObject& object, const Mat4& model_
     case SceneKind::kParticleFXRenderer:
       DrawParticles(static_cast<const TGLParticleFXRenderer&>(object));
       break;
+    case SceneKind::kTorus: {
+      const auto& torus = static_cast<const TGLTorus&>(object);
+      DrawMesh(torus, &torus.Mesh());
+      break;
+    }
+    case SceneKind::kSpaceText: {
+      const auto& text = static_cast<const TGLSpaceText&>(object);
+      DrawMesh(text, text.Mesh());
+      break;
+    }
     case SceneKind::kDummyCube:
     case SceneKind::kLightSource:
     case SceneKind::kCamera: break;
@@ -532,6 +546,7 @@ unsigned GLRenderer::GlowTexture() {
 }
 
 void GLRenderer::ReleaseResources() {
+  ReleaseMeshLists();
   for (const ListEntry& e : lists_) glDeleteLists(e.list, 1);
   lists_.clear();
   for (const TextureEntry& e : textures_) glDeleteTextures(1, &e.texture);

@@ -11,6 +11,7 @@
 //   sprite        camera-facing textured quad, depth-tested, writes depth unless NoZWrite
 //   HUD text      window-pixel quads of the font's glyph texture, times ModulateColor,
 //                 alpha-blended, no lighting, no depth test or writes
+//   torus, extruded text  lit material as for spheres; the mesh from a display list
 //   particles     camera-facing glow quads in world coordinates, far to near, added to the
 //                 picture (source alpha, one), depth-tested without depth writes
 // All state a draw changes is pushed and popped, and Render restores what it found, so it
@@ -20,13 +21,14 @@
 // to powers of two (old drivers lack other sizes), glyph pictures are padded instead so
 // glyphs keep their pixels.
 //
-// Not here: picking, fog, back-face materials, specular highlights.
+// Not here: picking (scene/picking.h), fog, back-face materials, specular highlights.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "scene/bitmap_font.h"
+#include "scene/mesh.h"
 #include "scene/particles.h"
 #include "scene/projection.h"
 #include "scene/viewer.h"
@@ -72,6 +74,10 @@ class GLRenderer {
   void DrawSprite(const TGLSprite& sprite, const Mat4& model_view);
   void DrawHUDText(const TGLHUDText& text);
   void DrawParticles(const TGLParticleFXRenderer& node);
+  // Tori and extruded text (scene/gl_mesh_draw.cpp): a display list per mesh, made once.
+  void DrawMesh(const TGLCustomSceneObject& object, const TriangleMesh* mesh);
+  unsigned MeshList(const TriangleMesh& mesh);
+  void ReleaseMeshLists();
 
   // [Materials and resources]
   void BeginMaterial(const TGLMaterial& material);
@@ -85,6 +91,11 @@ class GLRenderer {
 
   std::vector<ListEntry> lists_;
   std::vector<TextureEntry> textures_;
+  struct MeshListEntry {
+    std::uint64_t serial;
+    unsigned list;
+  };
+  std::vector<MeshListEntry> mesh_lists_;
   unsigned glow_texture_ = 0;
 
   // Per frame; reused so a frame allocates nothing.

@@ -35,6 +35,8 @@ enum class SceneKind {
   kHUDText,
   kCamera,
   kParticleFXRenderer,
+  kTorus,      // scene/torus.h
+  kSpaceText,  // scene/space_text.h
 };
 
 class TGLBaseSceneObject;

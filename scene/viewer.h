@@ -20,6 +20,10 @@ class TGLSceneViewer {
   Color4 BackgroundColor{0, 0, 0, 1};
   Color4 AmbientColor{0.2f, 0.2f, 0.2f, 1};  // global ambient light
 
+  // Where the view's lower-left corner lies in its window, in GL's pixels (from the
+  // bottom): a view inset in a bordered window.
+  int ViewportX = 0, ViewportY = 0;
+
   void SetSize(int width, int height);
   int Width() const { return width_; }
   int Height() const { return height_; }

@@ -61,6 +61,10 @@ bool Win32Platform::ProcessMessages() {
       quit_ = true;
       break;
     }
+    bool handled = false;
+    for (std::size_t i = 0; i < windows_.size() && !handled; ++i)
+      handled = windows_[i]->HandleDialogMessage(msg);
+    if (handled) continue;
     TranslateMessage(&msg);  // makes WM_CHAR of the keys that yield a character
     DispatchMessageA(&msg);
   }

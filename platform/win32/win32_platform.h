@@ -10,6 +10,9 @@
 //       (inside a host window, possibly of another process, following its size).
 //   [X] Key-downs with virtual-key codes (Alt/F10 never open the system menu), ANSI
 //       characters, mouse move/buttons/wheel; a child window watches no input.
+//   [X] kDialog (no caption or frame, centred on the primary monitor) with child check boxes
+//       and push buttons, driven by IsDialogMessage (Tab, Space, Enter = IDOK, Escape =
+//       IDCANCEL); clicks reach the owner as OnControlClick.
 //   [X] A child ends when its host goes: destroyed with it (WM_DESTROY), or found gone by
 //       the check every 250 ms (a host in another process may vanish without a word).
 //   [X] What an event handler throws is shown with ShowError and the loop goes on, as the
@@ -103,6 +106,15 @@ class Win32Window final : public Window {
   void SwapBuffers() override;
   void SetCursorHidden(bool hidden) override { cursor_hidden_ = hidden; }
   std::string RendererName() override;
+  bool AddControl(const ControlSpec& spec) override;
+  void RemoveControl(int id) override;
+  bool ControlChecked(int id) const override;
+  void SetControlChecked(int id, bool checked) override;
+  void FocusControl(int id) override;
+
+  // The dialog keys (Tab, Space, Enter, Escape) of a window with child controls; true when
+  // the message was handled.
+  bool HandleDialogMessage(MSG& msg);
 
   // Called by the platform every few hundred milliseconds for a child window.
   bool WatchesHost() const { return options_.kind == WindowKind::kChild && options_.follow_host; }
@@ -112,6 +124,8 @@ class Win32Window final : public Window {
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  static LRESULT CALLBACK ViewProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  bool CreateView(std::string& error);
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
   bool HandleInput(UINT message, WPARAM wparam, LPARAM lparam);
   // OnClose and the end of the loop, once; true when this call did it.
@@ -136,6 +150,10 @@ class Win32Window final : public Window {
   bool destroying_ = false;  // our destructor: no more events to the owner
   int reported_width_ = -1, reported_height_ = -1;
   int last_width_ = 0, last_height_ = 0;  // kept for after the native window is gone
+  bool has_controls_ = false;
+  HWND view_ = nullptr;  // a dialog's GL child, under its controls
+  HFONT control_font_ = nullptr;
+  std::vector<HWND> light_on_dark_;  // controls with white text on black
 };
 
 }  // namespace gd

@@ -1,6 +1,7 @@
 // One Win32 window with a legacy WGL context, and its window procedure.
 #include <GL/gl.h>  // brings <windows.h> itself
 
+#include <algorithm>
 #include <exception>
 
 #include "platform/win32/win32_platform.h"
@@ -9,6 +10,7 @@ namespace gd {
 namespace {
 
 constexpr char kWindowClass[] = "GlimmerdriftWindow";
+constexpr char kViewClass[] = "GlimmerdriftView";
 constexpr DWORD kClipStyles = WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
 
 bool RegisterWindowClass(WNDPROC procedure) {
@@ -73,6 +75,14 @@ std::optional<Placement> PlacementFor(const WindowOptions& options) {
       p.width = GetSystemMetrics(SM_CXSCREEN);
       p.height = GetSystemMetrics(SM_CYSCREEN);
       break;
+    case WindowKind::kDialog:
+      p.style = WS_POPUP | kClipStyles;
+      p.ex_style = WS_EX_CONTROLPARENT;  // Tab walks into the child controls
+      p.width = options.width;
+      p.height = options.height;
+      p.x = (GetSystemMetrics(SM_CXSCREEN) - p.width) / 2;  // the primary monitor
+      p.y = (GetSystemMetrics(SM_CYSCREEN) - p.height) / 2;
+      break;
     case WindowKind::kChild: {
       p.style = WS_CHILD | kClipStyles;
       // A busy host must not stall us with notifications on creation and destruction.
@@ -115,7 +125,61 @@ Win32Window::~Win32Window() {
   destroying_ = true;
   ReleaseContext();
   if (hwnd_ != nullptr) DestroyWindow(hwnd_);
+  if (control_font_ != nullptr) DeleteObject(control_font_);
   platform_.RemoveWindow(this);
+}
+
+bool Win32Window::AddControl(const ControlSpec& spec) {
+  if (hwnd_ == nullptr) return false;
+  DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+  if (spec.kind == ControlSpec::kCheckBox)
+    style |= BS_AUTOCHECKBOX;
+  else
+    style |= spec.default_button ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+  HWND control = CreateWindowExA(
+      0, "BUTTON", spec.caption.c_str(), style, spec.x, spec.y, spec.width, spec.height, hwnd_,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), GetModuleHandleA(nullptr), nullptr);
+  if (control == nullptr) return false;
+  if (control_font_ == nullptr) {
+    // The dialog font: "MS Sans Serif", 8 points at 96 dots per inch.
+    control_font_ = CreateFontA(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                DEFAULT_PITCH | FF_SWISS, "MS Sans Serif");
+  }
+  SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(control_font_), FALSE);
+  if (spec.kind == ControlSpec::kCheckBox)
+    SendMessageA(control, BM_SETCHECK, spec.checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  if (spec.light_on_dark) light_on_dark_.push_back(control);
+  has_controls_ = true;
+  if (view_ != nullptr)  // the controls lie over the view
+    SetWindowPos(view_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  return true;
+}
+
+void Win32Window::RemoveControl(int id) {
+  if (hwnd_ == nullptr) return;
+  if (HWND control = GetDlgItem(hwnd_, id)) {
+    std::erase(light_on_dark_, control);
+    DestroyWindow(control);
+  }
+}
+
+bool Win32Window::ControlChecked(int id) const {
+  HWND control = hwnd_ != nullptr ? GetDlgItem(hwnd_, id) : nullptr;
+  return control != nullptr && SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void Win32Window::SetControlChecked(int id, bool checked) {
+  if (HWND control = hwnd_ != nullptr ? GetDlgItem(hwnd_, id) : nullptr)
+    SendMessageA(control, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void Win32Window::FocusControl(int id) {
+  if (HWND control = hwnd_ != nullptr ? GetDlgItem(hwnd_, id) : nullptr) SetFocus(control);
+}
+
+bool Win32Window::HandleDialogMessage(MSG& msg) {
+  return has_controls_ && hwnd_ != nullptr && !closed_ && IsDialogMessageA(hwnd_, &msg);
 }
 
 bool Win32Window::Create(std::string& error) {
@@ -134,11 +198,65 @@ bool Win32Window::Create(std::string& error) {
     error = "cannot create a window (error " + std::to_string(GetLastError()) + ")";
     return false;
   }
+  if (options_.kind == WindowKind::kDialog && !CreateView(error)) return false;
   return CreateContext(error);
 }
 
+// A dialog draws GL into a child filling its client area, beneath the child controls:
+// GL drawn into the dialog itself would cover them (Wine shows no controls over it).
+bool Win32Window::CreateView(std::string& error) {
+  static const bool registered = [] {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_OWNDC;
+    wc.lpfnWndProc = &Win32Window::ViewProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.lpszClassName = kViewClass;
+    return RegisterClassExA(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+  }();
+  RECT r;
+  GetClientRect(hwnd_, &r);
+  if (registered)
+    view_ =
+        CreateWindowExA(0, kViewClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, Width(r),
+                        Height(r), hwnd_, nullptr, GetModuleHandleA(nullptr), nullptr);
+  if (view_ == nullptr) {
+    error = "cannot create the dialog's view (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  SetWindowLongPtrA(view_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  return true;
+}
+
+// The view's input and paints are the dialog's: same client coordinates.
+LRESULT CALLBACK Win32Window::ViewProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* owner = reinterpret_cast<Win32Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (owner != nullptr && !owner->closed_) {
+    switch (message) {
+      case WM_PAINT: {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        owner->Notify([owner] { owner->events_.OnPaint(); });
+        return 0;
+      }
+      case WM_ERASEBKGND: return 1;
+      case WM_MOUSEMOVE:
+      case WM_LBUTTONDOWN:
+      case WM_RBUTTONDOWN:
+      case WM_MBUTTONDOWN: try { return owner->HandleMessage(message, wparam, lparam);
+        } catch (...) {
+          return 0;
+        }
+      default: break;
+    }
+  }
+  return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
 bool Win32Window::CreateContext(std::string& error) {
-  hdc_ = GetDC(hwnd_);
+  hdc_ = GetDC(view_ != nullptr ? view_ : hwnd_);
   PIXELFORMATDESCRIPTOR pfd{};
   pfd.nSize = sizeof pfd;
   pfd.nVersion = 1;
@@ -167,7 +285,7 @@ void Win32Window::ReleaseContext() {
     context_ = nullptr;
   }
   if (hdc_ != nullptr) {
-    ReleaseDC(hwnd_, hdc_);
+    ReleaseDC(view_ != nullptr ? view_ : hwnd_, hdc_);
     hdc_ = nullptr;
   }
 }
@@ -175,7 +293,8 @@ void Win32Window::ReleaseContext() {
 void Win32Window::Show() {
   if (hwnd_ == nullptr || closed_) return;
   ShowWindow(hwnd_, SW_SHOW);
-  if (options_.kind == WindowKind::kFullScreen) SetForegroundWindow(hwnd_);
+  if (options_.kind == WindowKind::kFullScreen || options_.kind == WindowKind::kDialog)
+    SetForegroundWindow(hwnd_);
   shown_ = true;
   ReportSizeIfChanged();  // before the first paint, so the owner knows its viewport
   UpdateWindow(hwnd_);
@@ -286,6 +405,25 @@ LRESULT Win32Window::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_ERASEBKGND: return 1;  // GL paints every pixel; a brush would only flicker
+    case WM_COMMAND:
+      if (HIWORD(wparam) == BN_CLICKED) {
+        const int id = LOWORD(wparam);
+        Notify([&] { events_.OnControlClick(id); });
+        return 0;
+      }
+      break;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+      const HWND control = reinterpret_cast<HWND>(lparam);
+      if (std::find(light_on_dark_.begin(), light_on_dark_.end(), control) !=
+          light_on_dark_.end()) {
+        const HDC dc = reinterpret_cast<HDC>(wparam);
+        SetTextColor(dc, RGB(255, 255, 255));
+        SetBkColor(dc, RGB(0, 0, 0));
+        return reinterpret_cast<LRESULT>(GetStockObject(BLACK_BRUSH));
+      }
+      break;
+    }
     case WM_SETCURSOR:
       if (cursor_hidden_ && LOWORD(lparam) == HTCLIENT) {
         SetCursor(nullptr);
@@ -313,7 +451,8 @@ bool Win32Window::HandleInput(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SYSKEYDOWN:
       Notify([&] { events_.OnKeyDown(static_cast<std::uint16_t>(wparam), KeyShiftState(lparam)); });
       // Alt+F4 still closes a framed window; the full-screen saver closes only on its terms.
-      return !(message == WM_SYSKEYDOWN && wparam == VK_F4 && options_.kind == WindowKind::kNormal);
+      return !(message == WM_SYSKEYDOWN && wparam == VK_F4 &&
+               (options_.kind == WindowKind::kNormal || options_.kind == WindowKind::kDialog));
     case WM_CHAR: Notify([&] { events_.OnKeyPress(static_cast<char>(wparam)); }); return true;
     case WM_SYSCHAR: return true;
     case WM_MOUSEMOVE:

@@ -36,15 +36,15 @@ long EventMaskFor(WindowKind kind, bool watch_input) {
 }
 
 ::Window CreateXWindow(Display* display, ::Window parent, const XVisualInfo& visual,
-                       Colormap colormap, WindowKind kind, bool watch_input, int width,
-                       int height) {
+                       Colormap colormap, WindowKind kind, bool watch_input, int x, int y,
+                       int width, int height) {
   XSetWindowAttributes attributes{};
   attributes.colormap = colormap;
   attributes.border_pixel = 0;
   attributes.background_pixel = 0;
   attributes.event_mask = EventMaskFor(kind, watch_input);
   attributes.override_redirect = kind == WindowKind::kFullScreen ? True : False;
-  return XCreateWindow(display, parent, 0, 0, static_cast<unsigned>(width),
+  return XCreateWindow(display, parent, x, y, static_cast<unsigned>(width),
                        static_cast<unsigned>(height), 0, visual.depth, InputOutput, visual.visual,
                        CWColormap | CWBorderPixel | CWBackPixel | CWEventMask | CWOverrideRedirect,
                        &attributes);
@@ -97,7 +97,7 @@ bool X11Window::FindHost(std::string& error, int& screen) {
 bool X11Window::Build(std::string& error) {
   int screen = DefaultScreen(display_);
   if (kind_ == WindowKind::kChild && !FindHost(error, screen)) return false;
-  if (kind_ == WindowKind::kNormal) {
+  if (kind_ == WindowKind::kNormal || kind_ == WindowKind::kDialog) {
     width_ = options_.width > 0 ? options_.width : 1;
     height_ = options_.height > 0 ? options_.height : 1;
   } else if (kind_ == WindowKind::kFullScreen) {
@@ -117,8 +117,13 @@ bool X11Window::Build(std::string& error) {
   const ::Window root = RootWindow(display_, screen);
   colormap_ = XCreateColormap(display_, root, visual->visual, AllocNone);
   ErrorTrap trap(display_);
+  if (kind_ == WindowKind::kDialog) {
+    // Centred on the first screen; a multi-monitor server would want the primary output.
+    x_ = (DisplayWidth(display_, screen) - width_) / 2;
+    y_ = (DisplayHeight(display_, screen) - height_) / 2;
+  }
   window_ = CreateXWindow(display_, kind_ == WindowKind::kChild ? host_ : root, *visual, colormap_,
-                          kind_, options_.watch_input, width_, height_);
+                          kind_, options_.watch_input, x_, y_, width_, height_);
   context_ = CreateContext(display_, visual);
   XFree(visual);
   if (trap.Failed() || context_ == nullptr) {
@@ -143,6 +148,8 @@ void X11Window::SetWindowManagerHints() {
     size.width = width_;
     size.height = height_;
     XSetWMNormalHints(display_, window_, &size);
+  } else if (kind_ == WindowKind::kDialog) {
+    SetDialogHints();
   } else if (kind_ == WindowKind::kFullScreen) {
     // Read by window managers that ignore override-redirect windows' wishes only in part.
     Atom states[] = {XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False),
@@ -150,6 +157,31 @@ void X11Window::SetWindowManagerHints() {
     XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_STATE", False), XA_ATOM, 32,
                     PropModeReplace, reinterpret_cast<unsigned char*>(states), 2);
   }
+}
+
+// A fixed-size window at its place, without the window manager's caption or frame, that
+// the manager's close command closes.
+void X11Window::SetDialogHints() {
+  Atom protocols[] = {platform_->WmDeleteWindow()};
+  XSetWMProtocols(display_, window_, protocols, 1);
+  XSizeHints size{};
+  size.flags = USPosition | PPosition | PSize | PMinSize | PMaxSize;
+  size.x = x_;
+  size.y = y_;
+  size.width = size.min_width = size.max_width = width_;
+  size.height = size.min_height = size.max_height = height_;
+  XSetWMNormalHints(display_, window_, &size);
+  struct {
+    unsigned long flags, functions, decorations;
+    long input_mode;
+    unsigned long status;
+  } motif{2 /*decorations*/, 0, 0, 0, 0};
+  const Atom motif_hints = XInternAtom(display_, "_MOTIF_WM_HINTS", False);
+  XChangeProperty(display_, window_, motif_hints, motif_hints, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&motif), 5);
+  Atom type = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+  XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False), XA_ATOM,
+                  32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
 }
 
 X11Window::~X11Window() {
@@ -181,11 +213,16 @@ void X11Window::ReleaseResources() {
 
 void X11Window::Show() {
   if (display_ == nullptr || shown_ || closed_ || window_gone_) return;
-  if (kind_ == WindowKind::kFullScreen)
+  if (kind_ == WindowKind::kFullScreen || kind_ == WindowKind::kDialog)
     XMapRaised(display_, window_);
   else
     XMapWindow(display_, window_);
   WaitForMap();
+  if (kind_ == WindowKind::kDialog) {
+    // Without a window manager nothing else gives it the keyboard.
+    ErrorTrap trap(display_);
+    XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+  }
   if (kind_ == WindowKind::kFullScreen && options_.watch_input) GrabKeyboard();
   {
     XWindowAttributes attributes{};

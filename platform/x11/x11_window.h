@@ -3,6 +3,9 @@
 // kNormal     a framed top-level window; the window manager's close button closes it.
 // kFullScreen an override-redirect window over the whole screen, raised, holding the
 //             keyboard (so keys reach it with or without a window manager).
+// kDialog    a fixed-size window centred on the screen, without caption or frame (asked
+//             of the window manager through the Motif hints), given the keyboard focus
+//             when shown; the window manager's close command closes it.
 // kChild      a child of a foreign host window, sized to it; it selects no input (the host,
 //             e.g. the XScreenSaver daemon, owns input). With follow_host it resizes with
 //             the host and closes when the host is destroyed.
@@ -63,6 +66,7 @@ class X11Window final : public Window {
   bool Build(std::string& error);
   bool FindHost(std::string& error, int& screen);
   void SetWindowManagerHints();
+  void SetDialogHints();
   void WaitForMap();
   void Resized(int width, int height);
   int OuterWidth();
@@ -77,6 +81,7 @@ class X11Window final : public Window {
   XWindowId host_ = 0;
   XId colormap_ = 0;
   GLXContextRec* context_ = nullptr;
+  int x_ = 0, y_ = 0;
   int width_ = 0, height_ = 0;
   bool shown_ = false;
   bool close_requested_ = false;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The command line picks the mode: the modes that end at once show no window.
+# The command line picks the mode: the modes that end at once show no window; configure
+# mode shows the settings dialog alone and ends when it closes.
 source "$(dirname "$0")/lib.sh" "$1"
 start_display
 
@@ -15,13 +16,25 @@ expect_no_window() {
   ! grep -q "^window:" "$GLIMMERDRIFT_LOG" || fail "'$*' showed a window"
 }
 
-expect_no_window configure
-expect_no_window configure /c
-expect_no_window configure /C:5678
-expect_no_window configure -c
+expect_dialog() {
+  : >"$GLIMMERDRIFT_LOG"
+  xdotool mousemove 512 384
+  start_saver "$@"
+  wait_log "^dialog: first-frame" 20
+  grep -q "^mode: configure" "$GLIMMERDRIFT_LOG" || fail "'$*' did not decide configure"
+  xdotool key alt+F4
+  wait_exit "$SAVER" 10
+  [ "$EXIT_CODE" -eq 0 ] || fail "'$*' ended with $EXIT_CODE"
+  ! grep -q "^window:" "$GLIMMERDRIFT_LOG" || fail "'$*' showed the saver window"
+}
+
+expect_dialog
+expect_dialog /c
+expect_dialog /C:5678
+expect_dialog -c
 expect_no_window password /a 1234
 # A Windows-style mode wins over a malformed XSCREENSAVER_WINDOW.
-XSCREENSAVER_WINDOW=zz expect_no_window configure /c
+XSCREENSAVER_WINDOW=zz expect_dialog /c
 
 "$PROGRAM" --help >"$WORK/help"
 grep -q -- "-window-id" "$WORK/help" || fail "--help does not tell -window-id"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Under Wine, the command line picks the mode: the settings and password modes end at once
-# without a window and leave the screen-saver flag alone; the run forms cover the screen
+# Under Wine, the command line picks the mode: the settings modes show the dialog alone and
+# the password mode ends at once without a window, both leaving the screen-saver flag alone; the run forms cover the screen
 # until a key; a preview of a window that does not exist fails with exit code 3.
 source "$(dirname "$0")/wine_lib.sh" "$1"
 start_session
@@ -18,10 +18,25 @@ expect_no_window() {
   expect_saver_flag 1 "after '$*'"
 }
 
-expect_no_window configure
-expect_no_window configure /c
-expect_no_window configure /C:5678
-expect_no_window configure -c
+expect_dialog() {
+  : >"$LOG"
+  xdotool mousemove $((SCREEN_W / 2)) $((SCREEN_H / 2))
+  start_saver "$@"
+  wait_log "^dialog: first-frame" 60
+  grep -q "^mode: configure" "$LOG" || fail "'$*' did not decide configure"
+  sleep 0.5
+  xdotool key alt+F4
+  wait_exit "$SAVER" 30
+  [ "$EXIT_CODE" = 0 ] || fail "'$*' ended with $EXIT_CODE"
+  ! grep -q "^window:" "$LOG" || fail "'$*' showed the saver window"
+  ! grep -q "^saver-flag:" "$LOG" || fail "'$*' touched the screen-saver flag"
+  expect_saver_flag 1 "after '$*'"
+}
+
+expect_dialog
+expect_dialog /c
+expect_dialog /C:5678
+expect_dialog -c
 # Wine's mpr.dll may or may not offer a password dialog; either way the run must end.
 expect_no_window "password 1234" /a 1234
 

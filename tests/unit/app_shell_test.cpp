@@ -162,10 +162,13 @@ TEST_F(ShellTest, MissingPasswordFunctionLetsTheSaverClose) {
   EXPECT_TRUE(saver.CloseCheck());
 }
 
-TEST_F(ShellTest, ConfigureAndPasswordModesEndWithoutAWindow) {
+TEST_F(ShellTest, ConfigureModeRunsTheDialogModallyAndEndsWithoutTheSaverWindow) {
+  // Alt+F4 closes the dialog without storing anything.
+  platform.Post([](WindowEvents& e) { e.OnKeyDown(kVkF4, ShiftState::OnlyAlt()); });
   EXPECT_FALSE(Start({"/c"}));
-  EXPECT_EQ(platform.last_window, nullptr);
-  EXPECT_TRUE(form.Timer1.Enabled());  // FormCreate ran
+  EXPECT_TRUE(platform.errors.empty());
+  EXPECT_EQ(platform.last_window, nullptr);  // the dialog's window is gone again
+  EXPECT_TRUE(form.Timer1.Enabled());        // FormCreate ran after it
 }
 
 TEST_F(ShellTest, PasswordModeCallsTheSystemDialogForTheGivenWindow) {

@@ -1,0 +1,244 @@
+// The dialog's check boxes and buttons. Where the window offers the system's controls
+// (Windows), each control here is backed by one and the system does the keyboard; else
+// the dialog draws them over the view (text from the system's font at the size of 8 points
+// at 96 dots per inch) and does the keyboard itself: Tab and Shift+Tab move the focus in
+// tab order, Space toggles the focused box or presses the focused button, a click toggles
+// a box, Enter and Escape press OK, Alt+F4 closes without storing.
+#include <algorithm>
+
+#include "platform/log.h"
+#include "platform/outline_font.h"
+#include "settings/form2.h"
+
+namespace gd {
+namespace {
+
+constexpr const char* kDialogFont = "MS Sans Serif";
+constexpr int kDialogFontPixels = 11;  // 8 points at 96 dots per inch
+constexpr int kCheckSize = 13;
+
+const Color4 kBlack{0, 0, 0, 1};
+const Color4 kWhite{1, 1, 1, 1};
+const Color4 kShadow{128 / 255.0f, 128 / 255.0f, 128 / 255.0f, 1};
+const Color4 kDarkShadow{64 / 255.0f, 64 / 255.0f, 64 / 255.0f, 1};
+const Color4 kLight{212 / 255.0f, 208 / 255.0f, 200 / 255.0f, 1};
+
+void Place(TDialogControl& c, const char* name, const char* caption, int left, int top, int width,
+           int height) {
+  c.Name = name;
+  c.Caption = caption;
+  c.Left = left;
+  c.Top = top;
+  c.Width = width;
+  c.Height = height;
+}
+
+void LightOnDark(TDialogControl& c) {
+  c.Color = kBlack;
+  c.FontColor = kWhite;
+}
+
+// White text whose coverage is its opacity; tinted when drawn.
+std::shared_ptr<TGLPicture> CaptionPicture(const std::string& caption) {
+  const std::optional<TextBitmap> text = RasterizeText(kDialogFont, kDialogFontPixels, caption);
+  if (!text) return nullptr;
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(text->width) * text->height * 4, 255);
+  for (std::size_t i = 0; i < text->coverage.size(); ++i) rgba[i * 4 + 3] = text->coverage[i];
+  return std::make_shared<TGLPicture>(text->width, text->height, std::move(rgba));
+}
+
+}  // namespace
+
+bool TDialogControl::Checked() const {
+  return native_ != nullptr ? native_->ControlChecked(id_) : checked_;
+}
+
+void TDialogControl::SetChecked(bool checked) {
+  checked_ = checked;
+  if (native_ != nullptr) native_->SetControlChecked(id_, checked);
+}
+
+void TForm2::CreateFormControls() {
+  Place(Button1, "Button1", "OK", 392, 277, 75, 25);
+  Button1.Kind = ControlSpec::kPushButton;
+  Place(CheckBoxFPS, "CheckBoxFPS", "Show FPS", 22, 281, 97, 17);
+  LightOnDark(CheckBoxFPS);
+  Place(Button2, "Button2", "Define Password", 360, 249, 97, 19);
+  Button2.Kind = ControlSpec::kPushButton;
+  Button2.Visible = false;
+  Place(CheckBox1, "CheckBox1", "Use resource", 134, 290, 97, 17);
+  CheckBox1.Color = {0, 0, 128 / 255.0f, 1};
+  CheckBox1.FontColor = kWhite;
+  CheckBox1.checked_ = true;
+  CheckBox1.Visible = false;
+  Place(CheckBox2, "CheckBox2", "More rotate", 134, 269, 97, 17);
+  CheckBox2.Color = {0, 0, 128 / 255.0f, 1};
+  CheckBox2.Visible = false;
+  Place(CheckBox3, "CheckBox3", "CheckBox3", 248, 288, 97, 17);
+  LightOnDark(CheckBox3);
+  CheckBox3.Visible = false;
+}
+
+TCheckBox* TForm2::CreateMoleculeBox(int n) {
+  auto box = std::make_unique<TCheckBox>();
+  const int r = n / 3, c = n % 3;
+  Place(*box, "", MoleculeNames[n], c * 160 + 12, r * 20 + 50, 160, 17);
+  LightOnDark(*box);
+  box->Tag = n;
+  box->checked_ = DialogSettings.ShowRes[n] != 0;
+  AttachControl(*box, false);
+  owned_boxes_[n] = std::move(box);
+  return owned_boxes_[n].get();
+}
+
+// Gives a visible control its system control where the window has them, or its caption
+// picture where the dialog draws it.
+void TForm2::AttachControl(TDialogControl& control, bool default_button) {
+  if (!control.Visible || !window_) return;
+  control.id_ = &control == &Button1 ? kControlOk : next_id_++;
+  ControlSpec spec;
+  spec.kind = control.Kind;
+  spec.id = control.id_;
+  spec.x = control.Left + kBorderWidth;
+  spec.y = control.Top + kBorderWidth;
+  spec.width = control.Width;
+  spec.height = control.Height;
+  spec.caption = control.Caption;
+  spec.checked = control.checked_;
+  spec.default_button = default_button;
+  spec.light_on_dark = control.Color == kBlack;
+  if (window_->AddControl(spec)) {
+    control.native_ = window_.get();
+    native_controls_ = true;
+  } else {
+    control.caption_picture_ = CaptionPicture(control.Caption);
+  }
+}
+
+std::vector<TDialogControl*> TForm2::TabOrder() const {
+  std::vector<TDialogControl*> order;
+  for (TDialogControl* c : {const_cast<TButton*>(&Button1), const_cast<TCheckBox*>(&CheckBoxFPS)})
+    if (c->Visible) order.push_back(c);
+  for (TCheckBox* box : MoleculeBoxes)
+    if (box != nullptr && box->Visible) order.push_back(box);
+  return order;
+}
+
+TDialogControl* TForm2::ControlAt(int x, int y) const {
+  for (TDialogControl* c : TabOrder())
+    if (c->Contains(x, y)) return c;
+  return nullptr;
+}
+
+const TDialogControl* TForm2::FocusedControl() const {
+  return focus_;
+}
+
+void TForm2::MoveFocus(bool forward) {
+  const std::vector<TDialogControl*> order = TabOrder();
+  if (order.empty()) return;
+  const auto at = std::find(order.begin(), order.end(), focus_);
+  const int n = static_cast<int>(order.size());
+  int i = at == order.end() ? (forward ? -1 : 0) : static_cast<int>(at - order.begin());
+  i = (i + (forward ? 1 : -1) + n) % n;
+  focus_ = order[i];
+  log::Line("dialog: focus " + (focus_->Name.empty() ? std::to_string(focus_->Tag) : focus_->Name));
+  repaint_requested_ = true;
+}
+
+void TForm2::ClickControl(TDialogControl& control) {
+  focus_ = &control;
+  repaint_requested_ = true;
+  if (&control == &Button1) {
+    PressOk();
+    return;
+  }
+  if (control.Kind == ControlSpec::kCheckBox) {
+    control.SetChecked(!control.Checked());
+    log::Line("dialog: tick " +
+              (control.Name.empty() ? std::to_string(control.Tag) : control.Name) + " " +
+              (control.Checked() ? "1" : "0"));
+  }
+}
+
+void TForm2::OnKeyDown(std::uint16_t key, ShiftState shift) {
+  if (native_controls_) return;  // the system's dialog keys serve the system's controls
+  if (key == kVkF4 && shift == ShiftState::OnlyAlt()) {
+    if (window_) window_->Close();
+  } else if (key == kVkTab && !shift.alt && !shift.ctrl) {
+    MoveFocus(!shift.shift);
+  } else if (key == kVkSpace && shift == ShiftState::None()) {
+    if (focus_ != nullptr) ClickControl(*focus_);
+  } else if ((key == kVkReturn || key == kVkEscape) && !shift.alt) {
+    PressOk();
+  }
+}
+
+void TForm2::OnControlClick(int id) {
+  if (id == kControlOk || id == kControlCancel) {
+    PressOk();
+    return;
+  }
+  for (TDialogControl* c : TabOrder())
+    if (c->id_ == id)
+      log::Line("dialog: tick " + (c->Name.empty() ? std::to_string(c->Tag) : c->Name) + " " +
+                (c->Checked() ? "1" : "0"));
+}
+
+//-----------------------------------------------------------------------------------------
+// Drawn controls
+//-----------------------------------------------------------------------------------------
+void TForm2::DrawControls() {
+  // The tab order's controls, walked without a list: a frame allocates nothing.
+  overlay_.Begin(window_->ClientWidth(), window_->ClientHeight());
+  if (Button1.Visible) DrawButton(Button1, focus_ == &Button1);
+  if (CheckBoxFPS.Visible) DrawCheckBox(CheckBoxFPS, focus_ == &CheckBoxFPS);
+  for (const TCheckBox* box : MoleculeBoxes)
+    if (box != nullptr && box->Visible) DrawCheckBox(*box, focus_ == box);
+  overlay_.End();
+}
+
+void TForm2::DrawCheckBox(const TDialogControl& box, bool focused) {
+  const int x = box.Left + kBorderWidth, y = box.Top + kBorderWidth;
+  overlay_.FillRect(x, y, box.Width, box.Height, box.Color);
+  // The sunken square: shadow above and left, light below and right, a white face.
+  const int bx = x, by = y + (box.Height - kCheckSize) / 2;
+  overlay_.FillRect(bx, by, kCheckSize, kCheckSize, kWhite);
+  overlay_.FillRect(bx, by, kCheckSize - 1, 1, kShadow);
+  overlay_.FillRect(bx, by, 1, kCheckSize - 1, kShadow);
+  overlay_.FillRect(bx + 1, by + 1, kCheckSize - 3, 1, kDarkShadow);
+  overlay_.FillRect(bx + 1, by + 1, 1, kCheckSize - 3, kDarkShadow);
+  overlay_.FillRect(bx + 1, by + kCheckSize - 2, kCheckSize - 2, 1, kLight);
+  overlay_.FillRect(bx + kCheckSize - 2, by + 1, 1, kCheckSize - 2, kLight);
+  if (box.Checked()) {
+    // The tick: seven columns three pixels high, down and then up.
+    static constexpr int kRise[7] = {2, 3, 4, 3, 2, 1, 0};
+    for (int i = 0; i < 7; ++i) overlay_.FillRect(bx + 3 + i, by + 3 + kRise[i], 1, 3, kBlack);
+  }
+  if (!box.caption_picture_) return;
+  const TGLPicture& text = *box.caption_picture_;
+  const int tx = bx + kCheckSize + 4, ty = y + (box.Height - text.Height()) / 2;
+  overlay_.DrawPicture(tx, ty, text, box.FontColor);
+  if (focused)
+    overlay_.DottedRect(tx - 2, ty - 1, text.Width() + 4, text.Height() + 2, box.FontColor);
+}
+
+void TForm2::DrawButton(const TDialogControl& button, bool focused) {
+  int x = button.Left + kBorderWidth, y = button.Top + kBorderWidth;
+  int w = button.Width, h = button.Height;
+  // The default button wears a black frame.
+  overlay_.FillRect(x, y, w, h, kBlack);
+  x += 1, y += 1, w -= 2, h -= 2;
+  overlay_.FillRect(x, y, w, h, kDarkShadow);
+  overlay_.FillRect(x, y, w - 1, h - 1, kWhite);
+  overlay_.FillRect(x + 1, y + 1, w - 2, h - 2, kShadow);
+  overlay_.FillRect(x + 1, y + 1, w - 3, h - 3, kLight);
+  if (button.caption_picture_) {
+    const TGLPicture& text = *button.caption_picture_;
+    overlay_.DrawPicture(x + (w - text.Width()) / 2, y + (h - text.Height()) / 2, text,
+                         button.FontColor);
+  }
+  if (focused) overlay_.DottedRect(x + 3, y + 3, w - 6, h - 6, kBlack);
+}
+
+}  // namespace gd

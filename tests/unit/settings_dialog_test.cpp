@@ -1,0 +1,278 @@
+// The settings dialog's handlers on the headless platform: what FormCreate shows, the
+// boxes' places, hovering and choosing items, the keyboard, what OK and Alt+F4 store, and
+// the store's failures.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "dialog_fixture.h"
+#include "scene/inertia.h"
+#include "scene/picking.h"
+
+namespace gd {
+namespace {
+
+using test::DialogTest;
+using test::Pixel;
+
+const Color4 kNavy{0, 0, 128 / 255.0f, 1}, kBlue{0, 0, 1, 1};
+const Color4 kGrey{128 / 255.0f, 128 / 255.0f, 128 / 255.0f, 1}, kWhite{1, 1, 1, 1};
+
+void ExpectEmissions(TForm2& f, int chosen) {
+  for (int k = 0; k < 5; ++k)
+    EXPECT_EQ(f.Item(k)->Material.FrontProperties.Emission, k == chosen ? kBlue : kNavy) << k;
+}
+
+void ExpectDiffuses(TForm2& f, int hovered) {
+  for (int k = 0; k < 5; ++k)
+    EXPECT_EQ(f.Item(k)->Material.FrontProperties.Diffuse, k == hovered ? kWhite : kGrey) << k;
+}
+
+std::vector<std::uint8_t> Dword(std::uint32_t v) {
+  return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+          static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+}
+
+TEST_F(DialogTest, WithNoStoredSettingsEveryBoxIsTickedAndTorus2Glows) {
+  TForm2& f = Open();
+  EXPECT_TRUE(platform.errors.empty());
+  for (TCheckBox* box : f.MoleculeBoxes) ASSERT_NE(box, nullptr);
+  for (TCheckBox* box : f.MoleculeBoxes) EXPECT_TRUE(box->Checked()) << box->Caption;
+  EXPECT_FALSE(f.CheckBoxFPS.Checked());
+  ExpectEmissions(f, 1);
+  ExpectDiffuses(f, -1);
+  EXPECT_EQ(f.HoverItem, -1);
+  EXPECT_TRUE(f.GLCadencer1.Enabled());
+  EXPECT_FALSE(f.Button2.Visible || f.CheckBox1.Visible || f.CheckBox2.Visible ||
+               f.CheckBox3.Visible);
+  EXPECT_EQ(f.FocusedControl(), &f.Button1);
+  EXPECT_FALSE(Stored("MeshResolutions"));  // opening stores nothing
+
+  struct Spin {
+    TGLBaseSceneObject* object;
+    bool damping;
+    float turn, roll, pitch;
+  };
+  for (const Spin& s : {Spin{f.DummyCube2, false, 30, 5, 10}, Spin{f.Torus1, true, 30, 0, 0},
+                        Spin{f.Torus2, true, 25, 0, 0}}) {
+    const TGLBInertia* inertia = s.object->FindBehaviour<TGLBInertia>();
+    ASSERT_NE(inertia, nullptr) << s.object->Name;
+    EXPECT_EQ(inertia->DampingEnabled, s.damping) << s.object->Name;
+    EXPECT_EQ(inertia->TurnSpeed, s.turn) << s.object->Name;
+    EXPECT_EQ(inertia->RollSpeed, s.roll) << s.object->Name;
+    EXPECT_EQ(inertia->PitchSpeed, s.pitch) << s.object->Name;
+  }
+}
+
+TEST_F(DialogTest, BoxesLieThreeToARowWithTheLastAloneOnTheTenth) {
+  TForm2& f = Open();
+  struct Place {
+    int n, left, top;
+  };
+  for (const Place& p : {Place{0, 12, 50}, Place{1, 172, 50}, Place{5, 332, 70},
+                         Place{26, 332, 210}, Place{27, 12, 230}}) {
+    const TCheckBox& box = *f.MoleculeBoxes[p.n];
+    EXPECT_EQ(box.Left, p.left) << p.n;
+    EXPECT_EQ(box.Top, p.top) << p.n;
+    EXPECT_EQ(box.Width, 160);
+    EXPECT_EQ(box.Height, 17);
+    EXPECT_EQ(box.Caption, MoleculeNames[p.n]);
+    EXPECT_EQ(box.Tag, p.n);
+    EXPECT_EQ(box.Color, (Color4{0, 0, 0, 1}));
+    EXPECT_EQ(box.FontColor, (Color4{1, 1, 1, 1}));
+  }
+  EXPECT_EQ(f.CheckBoxFPS.Left, 22);
+  EXPECT_EQ(f.CheckBoxFPS.Top, 281);
+  EXPECT_EQ(f.Button1.Left, 392);
+  EXPECT_EQ(f.Button1.Top, 277);
+  EXPECT_EQ(f.GLSceneViewer1.Width(), 488);
+  EXPECT_EQ(f.GLSceneViewer1.Height(), 313);
+}
+
+TEST_F(DialogTest, HoveringWhitensTheItemAndTheTitleOrBackgroundGreyEverything) {
+  TForm2& f = Open();
+  struct Case {
+    const char* where;
+    int item;  // expected HoverItem
+  };
+  const Case cases[] = {{"Sphere1", 2}, {"Torus1", 0},      {"title", -1},  {"Torus2", 1},
+                        {"Sphere3", 3}, {"background", -1}, {"Sphere2", 4}, {"title", -1}};
+  for (const Case& c : cases) {
+    const std::string where = c.where;
+    Pixel p{3, 300};  // background: the lower left corner
+    if (where == "title") p = TitlePixel();
+    for (int k = 0; k < 5; ++k)
+      if (f.Item(k)->Name == where) p = ItemPixel(k);
+    MoveTo(p);
+    EXPECT_EQ(f.HoverItem, c.item) << where << " at " << p.x << "," << p.y;
+    ExpectDiffuses(f, c.item);
+  }
+  // Only the title is there: picked, yet no item.
+  EXPECT_EQ(PickObject(f.GLSceneViewer1, TitlePixel().x, TitlePixel().y), f.SpaceText4);
+}
+
+TEST_F(DialogTest, AClickOnNothingStoresNothingAndAnyButtonChoosesAnItem) {
+  TForm2& f = Open();
+  Click({3, 300});
+  EXPECT_FALSE(Stored("MeshResolutions"));
+  ExpectEmissions(f, 1);
+  for (int button : {1, 0, 2}) {  // right, left, middle
+    const int item = button == 1 ? 2 : button == 0 ? 0 : 4;
+    Click(ItemPixel(item), button);
+    ExpectEmissions(f, item);
+    ASSERT_TRUE(Stored("MeshResolutions"));
+    EXPECT_EQ(Stored("MeshResolutions")->data, Dword(item)) << "button " << button;
+  }
+}
+
+TEST_F(DialogTest, AControlOverTheViewKeepsTheMouseFromTheView) {
+  TForm2& f = Open();
+  MoveTo(ItemPixel(2));
+  ASSERT_EQ(f.HoverItem, 2);
+  const TCheckBox& box = *f.MoleculeBoxes[13];  // lies over the big ball
+  MoveTo({box.Left + 100, box.Top + 8});
+  EXPECT_EQ(f.HoverItem, 2);
+}
+
+TEST_F(DialogTest, EnterEscapeAndTheButtonStoreTheTicks) {
+  for (const char* how : {"Enter", "Escape", "click OK", "Space on OK"}) {
+    DeleteCurrentUserKey(kKey);
+    TForm2& f = Open();
+    Click({f.MoleculeBoxes[4]->Left + 5, f.MoleculeBoxes[4]->Top + 8});  // untick box 4
+    Key(kVkTab);                                                         // to box 5
+    Key(kVkSpace);                                                       // untick it
+    Key(kVkTab, ShiftState::OnlyShift());
+    Key(kVkTab, ShiftState::OnlyShift());  // back to box 3
+    EXPECT_EQ(f.FocusedControl(), f.MoleculeBoxes[3]) << how;
+    Click({f.CheckBoxFPS.Left + 3, f.CheckBoxFPS.Top + 8});  // tick Show FPS
+    const std::string h = how;
+    if (h == "Enter") Key(kVkReturn);
+    if (h == "Escape") Key(kVkEscape);
+    if (h == "click OK") Click({f.Button1.Left + 10, f.Button1.Top + 10});
+    if (h == "Space on OK") {
+      Key(kVkTab, ShiftState::OnlyShift());  // from Show FPS to OK
+      Key(kVkSpace);
+    }
+    DeliverCloses();
+    EXPECT_TRUE(f.NativeWindow()->IsClosed()) << how;
+    EXPECT_TRUE(f.OkPressed()) << how;
+    std::vector<std::uint8_t> want(28, 1);
+    want[4] = want[5] = 0;
+    ASSERT_TRUE(Stored("ArrayIsShowRes")) << how;
+    EXPECT_EQ(Stored("ArrayIsShowRes")->data, want) << how;
+    EXPECT_EQ(Stored("isShowFPS")->data, Dword(1)) << how;
+    for (TCheckBox* box : f.MoleculeBoxes) EXPECT_EQ(box, nullptr);  // freed by FormClose
+    EXPECT_FALSE(f.GLCadencer1.Enabled());
+  }
+}
+
+TEST_F(DialogTest, UntickingEveryBoxStores28ZeroBytes) {
+  TForm2& f = Open();
+  for (TCheckBox* box : f.MoleculeBoxes) Click({box->Left + 5, box->Top + 8});
+  Key(kVkReturn);
+  EXPECT_EQ(Stored("ArrayIsShowRes")->data, std::vector<std::uint8_t>(28, 0));
+  EXPECT_EQ(Stored("isShowFPS")->data, Dword(0));
+}
+
+TEST_F(DialogTest, AltF4AndTheWindowManagersCloseStoreNothing) {
+  for (const char* how : {"Alt+F4", "close command"}) {
+    DeleteCurrentUserKey(kKey);
+    std::vector<std::uint8_t> stored(28, 0);
+    stored[7] = 1;
+    Put("ArrayIsShowRes", kRegBinary, stored);
+    Put("isShowFPS", kRegDword, Dword(0));
+    TForm2& f = Open();
+    EXPECT_TRUE(f.MoleculeBoxes[7]->Checked());
+    EXPECT_FALSE(f.MoleculeBoxes[8]->Checked());
+    Click({f.MoleculeBoxes[8]->Left + 5, f.MoleculeBoxes[8]->Top + 8});
+    Click({f.CheckBoxFPS.Left + 3, f.CheckBoxFPS.Top + 8});
+    Click(ItemPixel(3));  // a chosen item is stored at once, whatever follows
+    if (std::string(how) == "Alt+F4")
+      Key(kVkF4, ShiftState::OnlyAlt());
+    else
+      f.NativeWindow()->Close();
+    DeliverCloses();
+    EXPECT_TRUE(f.NativeWindow()->IsClosed()) << how;
+    EXPECT_FALSE(f.OkPressed()) << how;
+    EXPECT_EQ(Stored("ArrayIsShowRes")->data, stored) << how;
+    EXPECT_EQ(Stored("isShowFPS")->data, Dword(0)) << how;
+    EXPECT_EQ(Stored("MeshResolutions")->data, Dword(3)) << how;
+  }
+}
+
+TEST_F(DialogTest, AStoredItemOutsideZeroToFourMarksNothing) {
+  for (std::int32_t stored : {-1, 5, 1000, 0, 4}) {
+    Put("MeshResolutions", kRegDword, Dword(static_cast<std::uint32_t>(stored)));
+    TForm2& f = Open();
+    ExpectEmissions(f, stored >= 0 && stored <= 4 ? stored : -1);
+  }
+}
+
+TEST_F(DialogTest, AReadErrorStopsFormCreateThereAndIsShown) {
+  struct Case {
+    const char* value;
+    bool boxes_made;
+  };
+  for (const Case& c : {Case{"isShowFPS", false}, Case{"MeshResolutions", true}}) {
+    DeleteCurrentUserKey(kKey);
+    platform.errors.clear();
+    Put(c.value, kRegString, {'x', 0});
+    TForm2& f = Open();
+    ASSERT_EQ(platform.errors.size(), 1u) << c.value;
+    EXPECT_EQ(platform.errors[0], std::string("Invalid data type for '") + c.value + "'");
+    EXPECT_EQ(f.MoleculeBoxes[0] != nullptr, c.boxes_made) << c.value;
+    EXPECT_FALSE(f.GLCadencer1.Enabled()) << c.value;  // the last step never ran
+    Key(kVkReturn);
+    DeliverCloses();
+    EXPECT_TRUE(f.NativeWindow()->IsClosed());
+    // Without the boxes nothing is stored; with them OK stores as always.
+    EXPECT_EQ(Stored("ArrayIsShowRes").has_value(), c.boxes_made) << c.value;
+    EXPECT_EQ(platform.errors.size(), c.boxes_made ? 1u : 2u) << c.value;
+  }
+}
+
+#ifndef _WIN32
+TEST_F(DialogTest, AWriteErrorIsShownAndTheDialogStillCloses) {
+  TForm2& f = Open();
+  const auto blocker = dir_ / "not-a-folder";
+  std::ofstream(blocker) << "x";
+  ::setenv("XDG_CONFIG_HOME", blocker.c_str(), 1);
+  Key(kVkEscape);
+  DeliverCloses();
+  ASSERT_EQ(platform.errors.size(), 1u);
+  EXPECT_EQ(platform.errors[0], "Failed to set data for 'isShowFPS'");
+  EXPECT_TRUE(f.NativeWindow()->IsClosed());
+  Click(ItemPixel(0));  // the window is gone: nothing more happens
+  ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+}
+#endif
+
+TEST_F(DialogTest, TabWalksOkShowFpsThenTheBoxesAndBack) {
+  TForm2& f = Open();
+  EXPECT_EQ(f.FocusedControl(), &f.Button1);
+  Key(kVkTab);
+  EXPECT_EQ(f.FocusedControl(), &f.CheckBoxFPS);
+  Key(kVkSpace);
+  EXPECT_TRUE(f.CheckBoxFPS.Checked());
+  Key(kVkTab);
+  EXPECT_EQ(f.FocusedControl(), f.MoleculeBoxes[0]);
+  Key(kVkTab, ShiftState::OnlyShift());
+  Key(kVkTab, ShiftState::OnlyShift());
+  EXPECT_EQ(f.FocusedControl(), &f.Button1);
+  Key(kVkTab, ShiftState::OnlyShift());  // wraps to the last box
+  EXPECT_EQ(f.FocusedControl(), f.MoleculeBoxes[27]);
+  Click({f.MoleculeBoxes[9]->Left + 40, f.MoleculeBoxes[9]->Top + 5});
+  EXPECT_EQ(f.FocusedControl(), f.MoleculeBoxes[9]);
+  EXPECT_FALSE(f.MoleculeBoxes[9]->Checked());
+}
+
+TEST_F(DialogTest, ConfigureModeOpensTheDialogWindowCentredWithoutFrame) {
+  TForm2& f = Open();
+  const auto* w = static_cast<const HeadlessWindow*>(f.NativeWindow());
+  EXPECT_EQ(w->options.kind, WindowKind::kDialog);
+  EXPECT_EQ(w->options.width, 492);  // 488 x 313 inside a 2-pixel border
+  EXPECT_EQ(w->options.height, 317);
+}
+
+}  // namespace
+}  // namespace gd
