@@ -3,7 +3,7 @@
 # `cmake --install` lays the files out where XScreenSaver looks; every argument of the
 # option file is one the program accepts and honours; the man page names every option of
 # --help; and the settings program's preview (its command line with --window-id added)
-# draws inside the preview window.
+# draws inside the preview window only, watching no input.
 source "$(dirname "$0")/lib.sh" "$1"
 BUILD=$(dirname "$PROGRAM")
 REPO=$(cd "$(dirname "$0")/../.." && pwd)
@@ -99,6 +99,10 @@ awk -v m="$outside" 'BEGIN { exit !(m < 0.05) }' || fail "the preview draws outs
 xdotool mousemove 500 500 key a
 sleep 1
 still_running "$SAVER" || fail "input ended the preview"
-kill "$HOST"
+# The settings program ends a preview with SIGTERM (hosted.sh tests the window going away).
+kill -TERM "$SAVER"
 wait_exit "$SAVER" 10
+[ "$EXIT_CODE" = 0 ] || fail "the preview ended with $EXIT_CODE on SIGTERM"
+kill "$HOST"
+wait "$HOST" 2>/dev/null || true
 echo "xscreensaver hack: ok"
