@@ -174,6 +174,10 @@ void AppendWrapped(std::string& text, const std::string& words, const std::strin
   text += "\n";
 }
 
+std::string NotAWindowId(const char* xscreensaver_window) {
+  return std::string("XSCREENSAVER_WINDOW is not a window id: \"") + xscreensaver_window + "\"";
+}
+
 }  // namespace
 
 std::string Usage() {
@@ -187,7 +191,8 @@ std::string Usage() {
       "  /a <id>                change the saver password (nothing on Linux)\n"
       "\n"
       "XScreenSaver conventions (Linux; every option also with two dashes):\n"
-      "  -root                  draw on the whole screen, watching no input\n"
+      "  -root                  draw on the whole screen (in XSCREENSAVER_WINDOW when set),\n"
+      "                         watching no input\n"
       "  -window-id <id>        draw into window <id>, watching no input\n"
       "  XSCREENSAVER_WINDOW    environment variable naming that window (hex or decimal);\n"
       "                         a Windows-style argument above takes precedence over it\n"
@@ -219,15 +224,23 @@ Command ParseCommand(const std::vector<std::string>& args, const char* xscreensa
   }
   Scan scan = ScanOptions(args, command);
   if (command.help || !command.error.empty()) return command;
-  if (scan.hosted) {
+  if (scan.hosted && scan.hosted->full_screen_host && xscreensaver_window != nullptr &&
+      *xscreensaver_window != 0) {
+    // -root under the XScreenSaver daemon draws into the window it provides, one per
+    // monitor, as every hack does; a window of our own would cover the whole screen.
+    if (const auto id = ParseWindowId(xscreensaver_window)) {
+      command.decision = {SaverMode::kHosted, *id, false};
+    } else {
+      command.error = NotAWindowId(xscreensaver_window);
+    }
+  } else if (scan.hosted) {
     command.decision = *scan.hosted;
   } else if (!scan.rest.empty() || xscreensaver_window == nullptr || *xscreensaver_window == 0) {
     command.decision = DecideMode(scan.rest);
   } else if (const auto id = ParseWindowId(xscreensaver_window)) {
     command.decision = {SaverMode::kHosted, *id, false};
   } else {
-    command.error =
-        std::string("XSCREENSAVER_WINDOW is not a window id: \"") + xscreensaver_window + "\"";
+    command.error = NotAWindowId(xscreensaver_window);
   }
   return command;
 }

@@ -6,7 +6,8 @@
 // they go with any mode.
 //
 // Precedence: -window-id wins, then -root (a settings program previews a hack by adding
-// --window-id to a command line that may hold -root); then a Windows-style mode ("/s",
+// --window-id to a command line that may hold -root), which draws into XSCREENSAVER_WINDOW
+// when it is set, as XScreenSaver's daemon asks of its hacks; then a Windows-style mode ("/s",
 // "/c", "-c", "/p 1234", ...); then XSCREENSAVER_WINDOW; with none of these the settings
 // dialog opens, as Windows does for a saver started without arguments.
 #pragma once

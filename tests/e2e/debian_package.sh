@@ -122,7 +122,7 @@ fade:		False
 unfade:		False
 splash:		False
 dpmsEnabled:	False
-programs:	GL: glimmerdrift -root \n
+programs:	GL: "Glimmerdrift" glimmerdrift -root \n
 CONF
 chown "$TEST_USER:" "/home/$TEST_USER/.xscreensaver"
 : >"$LOG"
@@ -134,7 +134,8 @@ wait_for 20 "the XScreenSaver daemon does not answer" as_user xscreensaver-comma
 
 as_user xscreensaver-command -activate >/dev/null
 wait_for 30 "the daemon did not start the hack" grep -q '^first-frame:' "$LOG"
-grep -q '^mode: hosted' "$LOG" || fail "the hack did not run hosted"
+# -root draws into the window the daemon gives it in XSCREENSAVER_WINDOW.
+grep -q '^mode: hosted [1-9]' "$LOG" || fail "the hack did not draw into the daemon's window"
 wait_for 30 "the hack built no molecule" grep -q '^molecule:' "$LOG"
 sleep 3  # the model grows in over 5 s
 import -window root "$WORK/active.png"

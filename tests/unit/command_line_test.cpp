@@ -25,7 +25,9 @@ TEST(ParseCommand, ChoosesTheModeFromArgumentsAndVariable) {
       {{}, "0x2a", SaverMode::kHosted, 42, false},
       {{}, "77", SaverMode::kHosted, 77, false},
       {{"-root"}, nullptr, SaverMode::kHosted, 0, true},
-      {{"--root"}, "0x2a", SaverMode::kHosted, 0, true},
+      // -root under the daemon: into the window it provides.
+      {{"--root"}, "0x2a", SaverMode::kHosted, 42, false},
+      {{"-root"}, "", SaverMode::kHosted, 0, true},
       {{"-window-id", "0x10"}, nullptr, SaverMode::kHosted, 16, false},
       {{"--window-id", "0x10"}, "zz", SaverMode::kHosted, 16, false},
       // The settings program's preview: its command line with --window-id added.
@@ -63,9 +65,11 @@ TEST(ParseCommand, HelpAndErrors) {
   EXPECT_NE(no_id.error.find("--window-id"), std::string::npos) << no_id.error;
   EXPECT_FALSE(ParseCommand({"-window-id", "0xzz"}, nullptr).error.empty());
 
-  const Command bad_env = ParseCommand({}, "zz");
-  EXPECT_NE(bad_env.error.find("XSCREENSAVER_WINDOW"), std::string::npos) << bad_env.error;
-  EXPECT_NE(bad_env.error.find("zz"), std::string::npos) << bad_env.error;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-root"}}) {
+    const Command bad_env = ParseCommand(args, "zz");
+    EXPECT_NE(bad_env.error.find("XSCREENSAVER_WINDOW"), std::string::npos) << bad_env.error;
+    EXPECT_NE(bad_env.error.find("zz"), std::string::npos) << bad_env.error;
+  }
 }
 
 std::string Joined(const std::vector<std::string>& args) {
