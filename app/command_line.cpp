@@ -1,28 +1,90 @@
 #include "app/command_line.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+#include "molecules/catalogue.h"
+
 namespace gd {
 
-const char kUsage[] =
-    "Usage: glimmerdrift [option]\n"
-    "\n"
-    "Windows screen-saver arguments:\n"
-    "  (none), /c, /c:<id>    open the settings dialog\n"
-    "  /s                     run full screen; a key press or a mouse movement ends it\n"
-    "  /p <id>                preview inside window <id> (decimal, or hex with 0x)\n"
-    "  /a <id>                change the saver password (nothing on Linux)\n"
-    "\n"
-    "XScreenSaver conventions (Linux; every option also with two dashes):\n"
-    "  -root                  draw on the whole screen, watching no input\n"
-    "  -window-id <id>        draw into window <id>, watching no input\n"
-    "  XSCREENSAVER_WINDOW    environment variable naming that window (hex or decimal);\n"
-    "                         a Windows-style argument above takes precedence over it\n"
-    "  The saver ends on SIGTERM or when its window goes away.\n"
-    "\n"
-    "  -help, --help, -h      this text (-h only on its own)\n"
-    "\n"
-    "GLIMMERDRIFT_LOG=<file> appends a line per event that matters to <file>.\n";
-
 namespace {
+
+// [SECTION] Options for one run
+// Each row reads one option into RunOptions. To add an option: a field in RunOptions, a
+// row here (--help, the man page and the XScreenSaver option file list it), and the use of
+// the field where the setting takes effect.
+struct RunOptionRow {
+  const char* name;      // without its dashes
+  const char* argument;  // the value's name in --help; null for a flag
+  const char* help;
+  // Reads `value` (empty for a flag) into `options`; gives an error text, empty when fine.
+  std::string (*read)(std::string_view value, RunOptions& options);
+};
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+    text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+    text.remove_suffix(1);
+  return text;
+}
+
+std::string MoleculeList() {
+  std::string list;
+  for (const char* name : MoleculeNames) list += (list.empty() ? "" : ", ") + Lower(name);
+  return list;
+}
+
+std::string ReadFps(std::string_view, RunOptions& options) {
+  options.show_fps = true;
+  return {};
+}
+
+// "lsd,Caffeine": names of the catalogue, in any letter case, separated by commas. An
+// empty list (what a settings program passes for an empty field) leaves the stored choice.
+std::string ReadMolecules(std::string_view value, RunOptions& options) {
+  decltype(TSaverSettings::ShowRes) chosen{};
+  bool any = false;
+  while (true) {
+    const std::size_t comma = value.find(',');
+    const std::string_view item = Trim(value.substr(0, comma));
+    if (!item.empty()) {
+      const std::string name = Lower(item);
+      int index = 0;
+      while (index < kMoleculeCount && Lower(MoleculeNames[index]) != name) ++index;
+      if (index == kMoleculeCount)
+        return "unknown molecule \"" + std::string(item) +
+               "\"; the molecules are: " + MoleculeList();
+      chosen[index] = 1;
+      any = true;
+    }
+    if (comma == std::string_view::npos) break;
+    value.remove_prefix(comma + 1);
+  }
+  if (any) options.molecules = chosen;
+  return {};
+}
+
+const RunOptionRow kRunOptions[] = {
+    {"fps", nullptr, "show the frame counter", ReadFps},
+    {"molecules", "<a,b,...>", "show only these molecules (names below, any letter case)",
+     ReadMolecules},
+};
+
+const RunOptionRow* FindRunOption(std::string_view name) {
+  for (const RunOptionRow& row : kRunOptions)
+    if (name == row.name) return &row;
+  return nullptr;
+}
+
+// [SECTION] Scanning the arguments
 
 // "--name" and "-name" are the same option; gives "name", or nothing for other arguments.
 std::optional<std::string> OptionName(const std::string& arg) {
@@ -36,11 +98,38 @@ struct Scan {
   std::vector<std::string> rest;       // the Windows-style arguments
 };
 
-// Takes XScreenSaver's options out of `args`; leaves the rest, in order, for the Windows
-// rules. Sets command.help or command.error when it meets them.
+// Reads the run option `name` (its value from "name=value" or the next argument).
+// Gives false when `name` is no run option.
+bool ScanRunOption(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
+                   Command& command) {
+  const std::size_t equals = name.find('=');
+  const RunOptionRow* row = FindRunOption(std::string_view(name).substr(0, equals));
+  if (row == nullptr) return false;
+  const std::string& option = args[i];
+  std::string_view value;
+  if (equals != std::string::npos) {
+    if (row->argument == nullptr) {
+      command.error = option + ": -" + row->name + " takes no value";
+      return true;
+    }
+    value = std::string_view(name).substr(equals + 1);
+  } else if (row->argument != nullptr) {
+    if (i + 1 >= args.size()) {
+      command.error = option + " needs a value: " + row->argument;
+      return true;
+    }
+    value = args[++i];
+  }
+  const std::string error = row->read(value, command.options);
+  if (!error.empty()) command.error = option + ": " + error;
+  return true;
+}
+
+// Takes XScreenSaver's options and the run options out of `args`; leaves the rest, in
+// order, for the Windows rules. Sets command.help or command.error when it meets them.
 Scan ScanOptions(const std::vector<std::string>& args, Command& command) {
   Scan scan;
-  for (std::size_t i = 0; i < args.size(); ++i) {
+  for (std::size_t i = 0; i < args.size() && command.error.empty(); ++i) {
     const std::string& arg = args[i];
     const std::optional<std::string> name = OptionName(arg);
     if (name == "help") {
@@ -53,16 +142,79 @@ Scan ScanOptions(const std::vector<std::string>& args, Command& command) {
         command.error = arg + " needs a window id (decimal, or hex with 0x)";
         return scan;
       }
-      if (!scan.hosted) scan.hosted = ModeDecision{SaverMode::kHosted, *id, false};
+      // A settings program previews a hack by adding --window-id to its usual command
+      // line, which may hold -root: the window wins.
+      if (!scan.hosted || scan.hosted->full_screen_host)
+        scan.hosted = ModeDecision{SaverMode::kHosted, *id, false};
       ++i;
-    } else {
+    } else if (!name || !ScanRunOption(args, i, *name, command)) {
       scan.rest.push_back(arg);
     }
   }
   return scan;
 }
 
+// Appends `words` (", "-separated) to `text`, wrapped at 80 columns after `indent`.
+void AppendWrapped(std::string& text, const std::string& words, const std::string& indent) {
+  std::size_t column = 0;
+  std::size_t start = 0;
+  while (start < words.size()) {
+    std::size_t end = words.find(' ', start);
+    if (end == std::string::npos) end = words.size();
+    const std::string word = words.substr(start, end - start);
+    if (column == 0 || column + 1 + word.size() > 80) {
+      text += (column == 0 ? "" : "\n") + indent + word;
+      column = indent.size() + word.size();
+    } else {
+      text += " " + word;
+      column += 1 + word.size();
+    }
+    start = end + 1;
+  }
+  text += "\n";
+}
+
+std::string NotAWindowId(const char* xscreensaver_window) {
+  return std::string("XSCREENSAVER_WINDOW is not a window id: \"") + xscreensaver_window + "\"";
+}
+
 }  // namespace
+
+std::string Usage() {
+  std::string text =
+      "Usage: glimmerdrift [option]...\n"
+      "\n"
+      "Windows screen-saver arguments:\n"
+      "  (none), /c, /c:<id>    open the settings dialog\n"
+      "  /s                     run full screen; a key press or a mouse movement ends it\n"
+      "  /p <id>                preview inside window <id> (decimal, or hex with 0x)\n"
+      "  /a <id>                change the saver password (nothing on Linux)\n"
+      "\n"
+      "XScreenSaver conventions (Linux; every option also with two dashes):\n"
+      "  -root                  draw on the whole screen (in XSCREENSAVER_WINDOW when set),\n"
+      "                         watching no input\n"
+      "  -window-id <id>        draw into window <id>, watching no input\n"
+      "  XSCREENSAVER_WINDOW    environment variable naming that window (hex or decimal);\n"
+      "                         a Windows-style argument above takes precedence over it\n"
+      "  The saver ends on SIGTERM or when its window goes away.\n"
+      "\n"
+      "For this run only, over the stored settings and never stored (with any of the above;\n"
+      "one dash or two; a value also as --name=value):\n";
+  for (const RunOptionRow& row : kRunOptions) {
+    std::string left = std::string("  -") + row.name;
+    if (row.argument != nullptr) left += std::string(" ") + row.argument;
+    left.resize(std::max<std::size_t>(left.size() + 1, 25), ' ');
+    text += left + row.help + "\n";
+  }
+  text += "  Molecules:\n";
+  AppendWrapped(text, MoleculeList(), "    ");
+  text +=
+      "\n"
+      "  -help, --help, -h      this text (-h only on its own)\n"
+      "\n"
+      "GLIMMERDRIFT_LOG=<file> appends a line per event that matters to <file>.\n";
+  return text;
+}
 
 Command ParseCommand(const std::vector<std::string>& args, const char* xscreensaver_window) {
   Command command;
@@ -72,15 +224,23 @@ Command ParseCommand(const std::vector<std::string>& args, const char* xscreensa
   }
   Scan scan = ScanOptions(args, command);
   if (command.help || !command.error.empty()) return command;
-  if (scan.hosted) {
+  if (scan.hosted && scan.hosted->full_screen_host && xscreensaver_window != nullptr &&
+      *xscreensaver_window != 0) {
+    // -root under the XScreenSaver daemon draws into the window it provides, one per
+    // monitor, as every hack does; a window of our own would cover the whole screen.
+    if (const auto id = ParseWindowId(xscreensaver_window)) {
+      command.decision = {SaverMode::kHosted, *id, false};
+    } else {
+      command.error = NotAWindowId(xscreensaver_window);
+    }
+  } else if (scan.hosted) {
     command.decision = *scan.hosted;
   } else if (!scan.rest.empty() || xscreensaver_window == nullptr || *xscreensaver_window == 0) {
     command.decision = DecideMode(scan.rest);
   } else if (const auto id = ParseWindowId(xscreensaver_window)) {
     command.decision = {SaverMode::kHosted, *id, false};
   } else {
-    command.error =
-        std::string("XSCREENSAVER_WINDOW is not a window id: \"") + xscreensaver_window + "\"";
+    command.error = NotAWindowId(xscreensaver_window);
   }
   return command;
 }

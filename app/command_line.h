@@ -2,21 +2,28 @@
 // (each with one dash or two, as its hacks accept them) and the XSCREENSAVER_WINDOW
 // variable, turned into a mode and the options that hold for this run only.
 //
-// Precedence: -root and -window-id win; then a Windows-style mode ("/s", "/c", "-c",
-// "/p 1234", ...); then XSCREENSAVER_WINDOW; with none of these the settings dialog opens,
-// as Windows does for a saver started without arguments.
+// Options such as -fps and -molecules set things for this run only (app/run_options.h);
+// they go with any mode.
+//
+// Precedence: -window-id wins, then -root (a settings program previews a hack by adding
+// --window-id to a command line that may hold -root), which draws into XSCREENSAVER_WINDOW
+// when it is set, as XScreenSaver's daemon asks of its hacks; then a Windows-style mode ("/s",
+// "/c", "-c", "/p 1234", ...); then XSCREENSAVER_WINDOW; with none of these the settings
+// dialog opens, as Windows does for a saver started without arguments.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/run_options.h"
 #include "app/screen_saver.h"
 
 namespace gd {
 
 struct Command {
   ModeDecision decision;
+  RunOptions options;
   bool help = false;
   std::string error;  // not empty: the command line cannot be run
 };
@@ -25,6 +32,6 @@ struct Command {
 Command ParseCommand(const std::vector<std::string>& args, const char* xscreensaver_window);
 
 // What --help prints.
-extern const char kUsage[];
+std::string Usage();
 
 }  // namespace gd

@@ -45,6 +45,8 @@ void TForm1::FormCreate() {
     // their start values (no molecule flagged means any molecule may come).
     ReportError(e.what());
   }
+  ApplyRunOptions(CommandLineOptions, SaverSettings);
+  LogSettings();
   HUDTextFPS->Visible = SaverSettings.ShowFPS != 0;
   int taking_part = 0;
   for (const std::uint8_t flag : SaverSettings.ShowRes) taking_part += flag != 0;
@@ -55,6 +57,14 @@ void TForm1::FormCreate() {
   HUDTextHelp->TagFloat = static_cast<float>(GLCadencer1.CurrentTime());
   PickNextMolecule();
   Timer1.SetEnabled(true);
+}
+
+void TForm1::LogSettings() const {
+  int molecules = 0;
+  for (const std::uint8_t flag : SaverSettings.ShowRes) molecules += flag != 0 ? 1 : 0;
+  const bool from_command_line = CommandLineOptions.show_fps || CommandLineOptions.molecules;
+  log::Line("settings: fps " + std::to_string(SaverSettings.ShowFPS != 0 ? 1 : 0) + ", molecules " +
+            std::to_string(molecules) + (from_command_line ? " (command line)" : ""));
 }
 
 void TForm1::FormShow() {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/run_options.h"
 #include "molecules/mol_reader.h"
 #include "platform/platform.h"
 #include "platform/random.h"
@@ -157,6 +158,7 @@ class TForm1 final : public WindowEvents {
   std::array<Color4, 3> SavedLightColours{};
   TGLBitmapFont* DefaultNameFont = nullptr;
   TSaverSettings SaverSettings;
+  RunOptions CommandLineOptions;  // over SaverSettings once read; never stored
   int LastMoleculeIndex = -1;
   std::vector<std::string> MolLines;
   std::vector<TAtom1> Atoms;
@@ -179,6 +181,7 @@ class TForm1 final : public WindowEvents {
 
  private:
   void ReportError(const char* message);
+  void LogSettings() const;
   void CreateSceneObjects();
   void SetUpBitmapFonts();
   void AttachParticleSource();

@@ -25,6 +25,7 @@ int Run(const gd::Command& command) {
   gd::TForm1 form(*platform, random);
   gd::TScreenSaver saver(*platform, form, form.timers);
   form.AttachScreenSaver(&saver);
+  form.CommandLineOptions = command.options;
   saver.Loaded(command.decision);
   form.Guard([&] { form.FormCreate(); });
   if (saver.EndRequested()) return form.DialogFailed ? kExitNoWindow : 0;
@@ -58,11 +59,12 @@ int main(int argc, char** argv) {
 #endif
   const gd::Command command = gd::ParseCommand(args, xscreensaver_window);
   if (command.help) {
-    std::fputs(gd::kUsage, stdout);
+    std::fputs(gd::Usage().c_str(), stdout);
     return 0;
   }
   if (!command.error.empty()) {
-    std::fprintf(stderr, "glimmerdrift: %s\n\n%s", command.error.c_str(), gd::kUsage);
+    std::fprintf(stderr, "glimmerdrift: %s\n(glimmerdrift --help lists the options)\n",
+                 command.error.c_str());
     gd::log::Line("error: " + command.error);
     return kExitBadArguments;
   }

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
+#include "molecules/catalogue.h"
+
 namespace gd {
 namespace {
 
@@ -20,9 +25,14 @@ TEST(ParseCommand, ChoosesTheModeFromArgumentsAndVariable) {
       {{}, "0x2a", SaverMode::kHosted, 42, false},
       {{}, "77", SaverMode::kHosted, 77, false},
       {{"-root"}, nullptr, SaverMode::kHosted, 0, true},
-      {{"--root"}, "0x2a", SaverMode::kHosted, 0, true},
+      // -root under the daemon: into the window it provides.
+      {{"--root"}, "0x2a", SaverMode::kHosted, 42, false},
+      {{"-root"}, "", SaverMode::kHosted, 0, true},
       {{"-window-id", "0x10"}, nullptr, SaverMode::kHosted, 16, false},
       {{"--window-id", "0x10"}, "zz", SaverMode::kHosted, 16, false},
+      // The settings program's preview: its command line with --window-id added.
+      {{"--root", "--window-id", "0x10"}, nullptr, SaverMode::kHosted, 16, false},
+      {{"-window-id", "17", "-root"}, nullptr, SaverMode::kHosted, 17, false},
       {{"/s"}, nullptr, SaverMode::kRun, 0, false},
       // A Windows-style mode wins over the variable, even a malformed one.
       {{"/s"}, "0x2a", SaverMode::kRun, 0, false},
@@ -55,9 +65,89 @@ TEST(ParseCommand, HelpAndErrors) {
   EXPECT_NE(no_id.error.find("--window-id"), std::string::npos) << no_id.error;
   EXPECT_FALSE(ParseCommand({"-window-id", "0xzz"}, nullptr).error.empty());
 
-  const Command bad_env = ParseCommand({}, "zz");
-  EXPECT_NE(bad_env.error.find("XSCREENSAVER_WINDOW"), std::string::npos) << bad_env.error;
-  EXPECT_NE(bad_env.error.find("zz"), std::string::npos) << bad_env.error;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-root"}}) {
+    const Command bad_env = ParseCommand(args, "zz");
+    EXPECT_NE(bad_env.error.find("XSCREENSAVER_WINDOW"), std::string::npos) << bad_env.error;
+    EXPECT_NE(bad_env.error.find("zz"), std::string::npos) << bad_env.error;
+  }
+}
+
+std::string Joined(const std::vector<std::string>& args) {
+  std::string joined;
+  for (const auto& a : args) joined += "'" + a + "' ";
+  return joined;
+}
+
+struct OptionsCase {
+  std::vector<std::string> args;
+  SaverMode mode;
+  NativeWindow handle;
+  std::optional<bool> show_fps;
+  std::vector<int> molecules;  // indices in the catalogue; empty: the stored choice stays
+};
+
+TEST(ParseCommand, RunOptionsGoWithAnyMode) {
+  const OptionsCase cases[] = {
+      {{"-fps"}, SaverMode::kConfigure, 0, true, {}},
+      {{"--fps", "-root"}, SaverMode::kHosted, 0, true, {}},
+      {{"/s", "-fps"}, SaverMode::kRun, 0, true, {}},
+      {{"/p", "99", "--fps"}, SaverMode::kPreview, 99, true, {}},
+      {{"-molecules", "lsd,Caffeine"}, SaverMode::kConfigure, 0, std::nullopt, {1, 13}},
+      {{"--molecules=LSD", "/s"}, SaverMode::kRun, 0, std::nullopt, {13}},
+      {{"/s", "-molecules", " mdma , ghb ,"}, SaverMode::kRun, 0, std::nullopt, {10, 14}},
+      {{"--window-id", "0x10", "--fps", "--molecules", "2C_B"}, SaverMode::kHosted, 16, true, {0}},
+      {{"-molecules", "caffeine", "-molecules", "dxm"},
+       SaverMode::kConfigure,
+       0,
+       std::nullopt,
+       {26}},
+      // An empty list, as a settings program may pass for an empty field, keeps the stored one.
+      {{"-root", "-molecules", ""}, SaverMode::kHosted, 0, std::nullopt, {}},
+      {{"-root", "--molecules=,"}, SaverMode::kHosted, 0, std::nullopt, {}},
+  };
+  for (const OptionsCase& c : cases) {
+    const Command command = ParseCommand(c.args, nullptr);
+    ASSERT_TRUE(command.error.empty()) << Joined(c.args) << ": " << command.error;
+    EXPECT_EQ(command.decision.mode, c.mode) << Joined(c.args);
+    EXPECT_EQ(command.decision.handle, c.handle) << Joined(c.args);
+    EXPECT_EQ(command.options.show_fps, c.show_fps) << Joined(c.args);
+    ASSERT_EQ(command.options.molecules.has_value(), !c.molecules.empty()) << Joined(c.args);
+    if (!command.options.molecules) continue;
+    for (int i = 0; i < kMoleculeCount; ++i) {
+      const bool wanted = std::count(c.molecules.begin(), c.molecules.end(), i) > 0;
+      EXPECT_EQ((*command.options.molecules)[i], wanted ? 1 : 0) << Joined(c.args) << i;
+    }
+  }
+}
+
+struct ErrorCase {
+  std::vector<std::string> args;
+  std::vector<const char*> said;  // each is in the error text
+};
+
+TEST(ParseCommand, BadRunOptionsAreClearErrors) {
+  const ErrorCase cases[] = {
+      {{"-molecules", "lsd,tea"}, {"-molecules", "\"tea\"", "2c_b", "caffeine", "theobromine"}},
+      {{"/s", "--molecules=nope"}, {"--molecules=nope", "\"nope\"", "lsd, mdma"}},
+      {{"-molecules"}, {"-molecules needs a value"}},
+      {{"--fps=1"}, {"--fps=1", "takes no value"}},
+  };
+  for (const ErrorCase& c : cases) {
+    const Command command = ParseCommand(c.args, nullptr);
+    for (const char* part : c.said)
+      EXPECT_NE(command.error.find(part), std::string::npos) << Joined(c.args) << command.error;
+  }
+}
+
+TEST(Usage, ListsEveryOptionAndMolecule) {
+  const std::string usage = Usage();
+  for (const char* option : {"-root", "-window-id <id>", "-fps", "-molecules <a,b,...>", "/p <id>"})
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  for (const char* name : MoleculeNames) {
+    std::string lower = name;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_NE(usage.find(lower), std::string::npos) << lower;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+// Settings the command line gives for one run. They lie over what the main window read
+// from the settings store in FormCreate and are never written back.
+#pragma once
+
+#include <optional>
+
+#include "settings/settings_store.h"
+
+namespace gd {
+
+struct RunOptions {
+  std::optional<bool> show_fps;                                // -fps
+  std::optional<decltype(TSaverSettings::ShowRes)> molecules;  // -molecules a,b,c
+};
+
+// Puts the options that stand for stored settings over `settings`.
+inline void ApplyRunOptions(const RunOptions& options, TSaverSettings& settings) {
+  if (options.show_fps) settings.ShowFPS = *options.show_fps ? 1 : 0;
+  if (options.molecules) settings.ShowRes = *options.molecules;
+}
+
+}  // namespace gd
