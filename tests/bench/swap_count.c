@@ -1,0 +1,31 @@
+/* Counts a GL program's frames without changing it: preloaded (LD_PRELOAD), it wraps
+ * glXSwapBuffers and adds one to a 64-bit counter in the file named by GD_SWAP_COUNTER,
+ * mapped into memory, so counting costs no system call. glimmerdrift_measure reads it. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+typedef void (*SwapFn)(void* display, unsigned long drawable);
+
+static volatile uint64_t* counter;
+static SwapFn next_swap;
+
+__attribute__((constructor)) static void MapCounter(void) {
+  const char* path = getenv("GD_SWAP_COUNTER");
+  if (path == NULL) return;
+  const int fd = open(path, O_RDWR);
+  if (fd < 0) return;
+  void* p = mmap(NULL, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  close(fd);
+  if (p != MAP_FAILED) counter = p;
+}
+
+void glXSwapBuffers(void* display, unsigned long drawable) {
+  if (next_swap == NULL) next_swap = (SwapFn)dlsym(RTLD_NEXT, "glXSwapBuffers");
+  if (counter != NULL) __atomic_add_fetch(counter, 1, __ATOMIC_RELAXED);
+  if (next_swap != NULL) next_swap(display, drawable);
+}
