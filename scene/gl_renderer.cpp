@@ -100,6 +100,7 @@ Mat4 SegmentMatrix(const Vec3& a, const Vec3& b, float radius) {
 
 GLRenderer::GLRenderer() {
   quads_.reserve(1024);  // the help text has a few hundred glyphs
+  solids_.reserve(256);  // a built-in molecule has at most 50 atoms and 54 bonds
 }
 
 GLRenderer::~GLRenderer() = default;
@@ -143,7 +144,9 @@ void GLRenderer::Render(TGLSceneViewer& viewer) {
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, viewer.AmbientColor.data());
     const TGLBaseSceneObject& root = RootOf(*camera);
     SetUpLights(root);
+    solid_state_.valid = false;
     for (int i = 0; i < root.Count(); ++i) DrawSubtree(*root.Children(i), view_);
+    FlushSolids();
   }
 
   // Restore modified GL state
@@ -212,8 +215,46 @@ void GLRenderer::CollectLights(const TGLBaseSceneObject& object, const Mat4& par
 void GLRenderer::DrawSubtree(const TGLBaseSceneObject& object, const Mat4& parent_model_view) {
   if (!object.Visible) return;
   const Mat4 model_view = parent_model_view * object.LocalMatrix();
-  DrawObject(object, model_view);
+  if (!QueueSolid(object, model_view)) DrawObject(object, model_view);
   for (int i = 0; i < object.Count(); ++i) DrawSubtree(*object.Children(i), model_view);
+}
+
+// Opaque spheres and pipes join the current run; anything else drawn ends it first.
+bool GLRenderer::QueueSolid(const TGLBaseSceneObject& object, const Mat4& model_view) {
+  const auto* solid = object.Kind() == SceneKind::kSphere || object.Kind() == SceneKind::kPipe
+                          ? static_cast<const TGLCustomSceneObject*>(&object)
+                          : nullptr;
+  if (solid == nullptr || solid->Material.Effective().BlendingMode != TBlendingMode::bmOpaque) {
+    const SceneKind kind = object.Kind();
+    if (kind != SceneKind::kDummyCube && kind != SceneKind::kLightSource &&
+        kind != SceneKind::kCamera)
+      FlushSolids();
+    return false;
+  }
+  SolidDraw draw{solid, model_view, 0, object.Kind() == SceneKind::kPipe};
+  if (const auto* sphere = As<TGLSphere>(&object)) {
+    if (sphere->Radius <= 0) return true;
+    draw.near_depth = -model_view.m[14] - sphere->Radius * Length(model_view.Column(0));
+  }
+  solids_.push_back(draw);
+  return true;
+}
+
+void GLRenderer::FlushSolids() {
+  if (solids_.empty()) return;
+  std::sort(solids_.begin(), solids_.end(), [](const SolidDraw& a, const SolidDraw& b) {
+    if (a.pipe != b.pipe) return b.pipe;
+    return a.near_depth < b.near_depth;
+  });
+  for (const SolidDraw& d : solids_) {
+    glLoadMatrixf(d.model_view.m);
+    if (d.pipe) {
+      DrawPipe(static_cast<const TGLPipe&>(*d.object));
+    } else {
+      DrawSphere(static_cast<const TGLSphere&>(*d.object));
+    }
+  }
+  solids_.clear();
 }
 
 void GLRenderer::DrawObject(const TGLBaseSceneObject& object, const Mat4& model_view) {
@@ -235,17 +276,17 @@ void GLRenderer::DrawObject(const TGLBaseSceneObject& object, const Mat4& model_
 //-----------------------------------------------------------------------------------------
 // Kinds
 //-----------------------------------------------------------------------------------------
+// Spheres and pipes come here opaque, from FlushSolids: their state carries over.
 void GLRenderer::DrawSphere(const TGLSphere& sphere) {
   if (sphere.Radius <= 0) return;
-  BeginMaterial(sphere.Material.Effective());
+  ApplySolidMaterial(sphere.Material.Effective());
   glScalef(sphere.Radius, sphere.Radius, sphere.Radius);
   glCallList(SphereList(std::max(sphere.Slices, 3), std::max(sphere.Stacks, 2)));
-  EndMaterial();
 }
 
 void GLRenderer::DrawPipe(const TGLPipe& pipe) {
   if (pipe.Radius <= 0 || pipe.Nodes.size() < 2) return;
-  BeginMaterial(pipe.Material.Effective());
+  ApplySolidMaterial(pipe.Material.Effective());
   const unsigned list = CylinderList(std::max(pipe.Slices, 3));
   for (std::size_t i = 0; i + 1 < pipe.Nodes.size(); ++i) {
     const Vec3& a = pipe.Nodes[i];
@@ -256,7 +297,6 @@ void GLRenderer::DrawPipe(const TGLPipe& pipe) {
     glCallList(list);
     glPopMatrix();
   }
-  EndMaterial();
 }
 
 void GLRenderer::DrawSprite(const TGLSprite& sprite, const Mat4& model_view) {
@@ -295,7 +335,9 @@ void GLRenderer::DrawSprite(const TGLSprite& sprite, const Mat4& model_view) {
 
 void GLRenderer::DrawHUDText(const TGLHUDText& text) {
   const TGLBitmapFont* font = text.BitmapFont;
-  if (!font || !font->Glyphs() || text.Text.empty()) return;
+  const float opacity = std::clamp(text.ModulateColor.a, 0.0f, 1.0f);
+  // Blended at opacity 0, every glyph would leave the picture as it was.
+  if (!font || !font->Glyphs() || text.Text.empty() || opacity == 0) return;
   LayoutText(*font, text.Text, static_cast<int>(std::lround(text.Position.x)),
              static_cast<int>(std::lround(text.Position.y)), text.Alignment, text.Layout, quads_);
   if (quads_.empty()) return;
@@ -319,7 +361,7 @@ void GLRenderer::DrawHUDText(const TGLHUDText& text) {
   glOrtho(0, viewer_->Width(), viewer_->Height(), 0, -1, 1);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
-  SetColor(text.ModulateColor, std::clamp(text.ModulateColor.a, 0.0f, 1.0f));
+  SetColor(text.ModulateColor, opacity);
 
   // Texture rows run bottom-up: picture row y lies at t = (height - y) / padded height.
   const float s_scale = tex.s_max / glyphs.Width(), t_scale = tex.t_max / glyphs.Height();
@@ -435,6 +477,58 @@ void GLRenderer::BeginMaterial(const TGLMaterial& material) {
 
 void GLRenderer::EndMaterial() {
   glPopAttrib();
+}
+
+// As BeginMaterial for an opaque material, without the push: sets only what differs from
+// the solid drawn before it in this frame.
+void GLRenderer::ApplySolidMaterial(const TGLMaterial& material) {
+  SolidState& s = solid_state_;
+  const TGLFaceProperties& front = material.FrontProperties;
+  const bool all = !s.valid;
+  if (all || front.Emission != s.front.Emission)
+    glMaterialfv(GL_FRONT, GL_EMISSION, front.Emission.data());
+  if (all || front.Diffuse != s.front.Diffuse)
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, front.Diffuse.data());
+  if (all || front.Ambient != s.front.Ambient)
+    glMaterialfv(GL_FRONT, GL_AMBIENT, front.Ambient.data());
+  if (all || front.Specular != s.front.Specular)
+    glMaterialfv(GL_FRONT, GL_SPECULAR, front.Specular.data());
+  if (all || front.Shininess != s.front.Shininess)
+    glMaterialf(GL_FRONT, GL_SHININESS, std::clamp(front.Shininess, 0.0f, 128.0f));
+  if (all || front.PolygonMode != s.front.PolygonMode)
+    glPolygonMode(GL_FRONT, ToGL(front.PolygonMode));
+
+  const TGLTexture& texture = material.Texture;
+  const bool textured = texture.Enabled && texture.Image;
+  const unsigned name = textured ? Texture(*texture.Image, false).texture : 0;
+  const bool decal = textured && texture.TextureMode == TGLTextureMode::tmDecal;
+  const bool sphere_map = textured && texture.MappingMode == TGLTextureMappingMode::tmmSphere;
+  if (all || name != s.texture) {
+    if (name != 0) {
+      glEnable(GL_TEXTURE_2D);
+      glBindTexture(GL_TEXTURE_2D, name);
+    } else {
+      glDisable(GL_TEXTURE_2D);
+    }
+  }
+  if (textured && (all || s.texture == 0 || decal != s.decal))
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, decal ? GL_DECAL : GL_MODULATE);
+  if (all || sphere_map != s.sphere_map) {
+    if (sphere_map) {
+      glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+      glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+      glEnable(GL_TEXTURE_GEN_S);
+      glEnable(GL_TEXTURE_GEN_T);
+    } else {
+      glDisable(GL_TEXTURE_GEN_S);
+      glDisable(GL_TEXTURE_GEN_T);
+    }
+  }
+  s.valid = true;
+  s.front = front;
+  s.texture = name;
+  s.decal = decal;
+  s.sphere_map = sphere_map;
 }
 
 unsigned GLRenderer::SphereList(int slices, int stacks) {

@@ -4,8 +4,11 @@
 //
 //   glimmerdrift_measure --preload LIB [--settle S] [--seconds S] -- PROGRAM [ARGS...]
 //
-// Prints one line: "frames=N cpu_s=X wall_s=X peak_kib=N". The X server's own work is
-// not counted (it is the same for every program drawing the same frames).
+// Prints one line: "frames=N cpu_s=X wall_s=X peak_kib=N anon_kib=N first_frame_ms=X":
+// peak_kib is the peak resident memory (VmHWM), anon_kib the resident anonymous memory at
+// the end (RssAnon: the program's own heap and mappings, without the shared libraries' code),
+// first_frame_ms the time from the start of the program to its first swap. The X server's
+// own work is not counted (it is the same for every program drawing the same frames).
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -43,12 +46,13 @@ double CpuSeconds(pid_t pid) {
   return total;
 }
 
-long PeakKib(pid_t pid) {
+// A figure of /proc/PID/status in KiB, e.g. "VmHWM:".
+long StatusKib(pid_t pid, const char* name) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
   std::string key;
   long value = 0;
   while (in >> key) {
-    if (key == "VmHWM:" && in >> value) return value;
+    if (key == name && in >> value) return value;
     in.ignore(4096, '\n');
   }
   return 0;
@@ -94,12 +98,13 @@ int main(int argc, char** argv) {
 
   char counter_path[] = "/tmp/gd-swaps-XXXXXX";
   const int fd = mkstemp(counter_path);
-  if (fd < 0 || ftruncate(fd, sizeof(std::uint64_t)) != 0) return 1;
-  void* map = mmap(nullptr, sizeof(std::uint64_t), PROT_READ, MAP_SHARED, fd, 0);
+  if (fd < 0 || ftruncate(fd, 2 * sizeof(std::uint64_t)) != 0) return 1;
+  void* map = mmap(nullptr, 2 * sizeof(std::uint64_t), PROT_READ, MAP_SHARED, fd, 0);
   close(fd);
   if (map == MAP_FAILED) return 1;
   const volatile std::uint64_t* swaps = static_cast<const volatile std::uint64_t*>(map);
 
+  const auto started = Clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
     setenv("GD_SWAP_COUNTER", counter_path, 1);
@@ -117,7 +122,11 @@ int main(int argc, char** argv) {
   const std::uint64_t frames1 = *swaps;
   const double cpu1 = CpuSeconds(pid);
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-  const long peak = PeakKib(pid);
+  const long peak = StatusKib(pid, "VmHWM:");
+  const long anon = StatusKib(pid, "RssAnon:");
+  const double started_ns =
+      std::chrono::duration<double, std::nano>(started.time_since_epoch()).count();
+  const double first_frame_ms = swaps[1] != 0 ? (swaps[1] - started_ns) / 1e6 : -1;
   const bool alive = waitpid(pid, nullptr, WNOHANG) == 0;
   if (alive) Stop(pid);
   unlink(counter_path);
@@ -125,7 +134,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "glimmerdrift_measure: %s ended before the measurement did\n", program[0]);
     return 1;
   }
-  std::printf("frames=%llu cpu_s=%.4f wall_s=%.3f peak_kib=%ld\n",
-              static_cast<unsigned long long>(frames1 - frames0), cpu1 - cpu0, wall, peak);
+  std::printf("frames=%llu cpu_s=%.4f wall_s=%.3f peak_kib=%ld anon_kib=%ld first_frame_ms=%.1f\n",
+              static_cast<unsigned long long>(frames1 - frames0), cpu1 - cpu0, wall, peak, anon,
+              first_frame_ms);
   return 0;
 }

@@ -1,12 +1,15 @@
 /* Counts a GL program's frames without changing it: preloaded (LD_PRELOAD), it wraps
  * glXSwapBuffers and adds one to a 64-bit counter in the file named by GD_SWAP_COUNTER,
- * mapped into memory, so counting costs no system call. glimmerdrift_measure reads it. */
+ * mapped into memory, so counting costs no system call. The second 64-bit word receives
+ * the CLOCK_MONOTONIC time of the first swap in nanoseconds. glimmerdrift_measure reads
+ * both. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 
 typedef void (*SwapFn)(void* display, unsigned long drawable);
@@ -19,13 +22,17 @@ __attribute__((constructor)) static void MapCounter(void) {
   if (path == NULL) return;
   const int fd = open(path, O_RDWR);
   if (fd < 0) return;
-  void* p = mmap(NULL, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  void* p = mmap(NULL, 2 * sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   close(fd);
   if (p != MAP_FAILED) counter = p;
 }
 
 void glXSwapBuffers(void* display, unsigned long drawable) {
   if (next_swap == NULL) next_swap = (SwapFn)dlsym(RTLD_NEXT, "glXSwapBuffers");
-  if (counter != NULL) __atomic_add_fetch(counter, 1, __ATOMIC_RELAXED);
+  if (counter != NULL && __atomic_add_fetch(counter, 1, __ATOMIC_RELAXED) == 1) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    counter[1] = (uint64_t)now.tv_sec * 1000000000u + (uint64_t)now.tv_nsec;
+  }
   if (next_swap != NULL) next_swap(display, drawable);
 }
