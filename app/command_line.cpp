@@ -18,11 +18,26 @@ const char kUsage[] =
     "                         a Windows-style argument above takes precedence over it\n"
     "  The saver ends on SIGTERM or when its window goes away.\n"
     "\n"
+    "  -max-fps <n>           at most <n> frames per second for this run (0: no limit;\n"
+    "                         the stored MaxFrameRate setting otherwise)\n"
     "  -help, --help, -h      this text (-h only on its own)\n"
     "\n"
     "GLIMMERDRIFT_LOG=<file> appends a line per event that matters to <file>.\n";
 
 namespace {
+
+constexpr int kMaxFrameRateLimit = 1000;
+
+// A whole number 0..1000, digits only.
+std::optional<int> ParseFrameRate(const std::string& text) {
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  int n = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  return n <= kMaxFrameRateLimit ? std::optional<int>(n) : std::nullopt;
+}
 
 // "--name" and "-name" are the same option; gives "name", or nothing for other arguments.
 std::optional<std::string> OptionName(const std::string& arg) {
@@ -54,6 +69,13 @@ Scan ScanOptions(const std::vector<std::string>& args, Command& command) {
         return scan;
       }
       if (!scan.hosted) scan.hosted = ModeDecision{SaverMode::kHosted, *id, false};
+      ++i;
+    } else if (name == "max-fps") {
+      command.max_fps = i + 1 < args.size() ? ParseFrameRate(args[i + 1]) : std::nullopt;
+      if (!command.max_fps) {
+        command.error = arg + " needs a number of frames per second from 0 to 1000";
+        return scan;
+      }
       ++i;
     } else {
       scan.rest.push_back(arg);

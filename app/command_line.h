@@ -17,6 +17,7 @@ namespace gd {
 
 struct Command {
   ModeDecision decision;
+  std::optional<int> max_fps;  // -max-fps N: frames per second for this run, 0 no limit
   bool help = false;
   std::string error;  // not empty: the command line cannot be run
 };

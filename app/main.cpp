@@ -45,6 +45,8 @@ int Run(const gd::Command& command) {
   form.AttachScreenSaver(&saver);
   saver.Loaded(command.decision);
   form.Guard([&] { form.FormCreate(); });
+  if (command.max_fps)
+    form.SaverSettings.MaxFrameRate = static_cast<std::uint32_t>(*command.max_fps);
   if (saver.EndRequested()) return 0;
 
   std::unique_ptr<gd::Window> window = platform->CreateWindow(saver.MainWindowOptions(), form);

@@ -89,6 +89,14 @@ class Window {
   virtual void SetCursorHidden(bool hidden) = 0;
   // The GL_RENDERER string of the context, for the log.
   virtual std::string RendererName() = 0;
+  // The display's refresh rate in Hz as the GL driver reports it; 0 when unknown.
+  virtual double RefreshRate() { return 0; }
+  // Swaps wait for `interval` vertical blanks (0: none); false where the driver offers no
+  // such control.
+  virtual bool SetSwapInterval(int interval) {
+    (void)interval;
+    return false;
+  }
 };
 
 //-----------------------------------------------------------------------------------------

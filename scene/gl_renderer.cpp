@@ -81,6 +81,13 @@ void EmitCylinder(int slices) {
   glEnd();
 }
 
+void FlipRows(std::vector<std::uint8_t>& rgba, int width, int height) {
+  const std::size_t row = static_cast<std::size_t>(width) * 4;
+  for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+    std::swap_ranges(rgba.begin() + top * row, rgba.begin() + (top + 1) * row,
+                     rgba.begin() + bottom * row);
+}
+
 // Places the unit cylinder between a and b with the given radius.
 Mat4 SegmentMatrix(const Vec3& a, const Vec3& b, float radius) {
   const Vec3 axis = b - a;
@@ -559,46 +566,60 @@ GLRenderer::TextureEntry GLRenderer::Texture(const TGLPicture& picture, bool pad
   GLint max_size = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
   const int w = picture.Width(), h = picture.Height();
-  // GL's rows run bottom-up.
-  std::vector<std::uint8_t> flipped(picture.Rgba().size());
-  const std::size_t row = static_cast<std::size_t>(w) * 4;
-  for (int y = 0; y < h; ++y) std::memcpy(&flipped[(h - 1 - y) * row], picture.Pixel(0, y), row);
+  std::vector<std::uint8_t> pixels = picture.TakePixels();
+  FlipRows(pixels, w, h);  // GL's rows run bottom-up
 
   TextureEntry entry{picture.Serial(), padded, 0, 1, 1};
-  int tw = 0, th = 0;
-  std::vector<std::uint8_t> pixels;
-  if (padded) {
-    tw = std::min(NextPowerOfTwo(w), static_cast<int>(max_size));
-    th = std::min(NextPowerOfTwo(h), static_cast<int>(max_size));
-    pixels.assign(static_cast<std::size_t>(tw) * th * 4, 0);
-    const std::size_t copy = static_cast<std::size_t>(std::min(w, tw)) * 4;
-    for (int y = 0; y < std::min(h, th); ++y)
-      std::memcpy(&pixels[static_cast<std::size_t>(y) * tw * 4], &flipped[y * row], copy);
-    entry.s_max = static_cast<float>(w) / tw;
-    entry.t_max = static_cast<float>(h) / th;
-  } else {
-    tw = NearestPowerOfTwo(w, max_size);
-    th = NearestPowerOfTwo(h, max_size);
-    pixels.resize(static_cast<std::size_t>(tw) * th * 4);
-    if (tw == w && th == h) {
-      pixels = std::move(flipped);
+  int tw = w, th = h;
+  if (!NonPowerOfTwoTextures() || w > max_size || h > max_size) {
+    std::vector<std::uint8_t> resized;
+    if (padded) {
+      tw = std::min(NextPowerOfTwo(w), static_cast<int>(max_size));
+      th = std::min(NextPowerOfTwo(h), static_cast<int>(max_size));
+      resized.assign(static_cast<std::size_t>(tw) * th * 4, 0);
+      const std::size_t row = static_cast<std::size_t>(w) * 4;
+      const std::size_t copy = static_cast<std::size_t>(std::min(w, tw)) * 4;
+      for (int y = 0; y < std::min(h, th); ++y)
+        std::memcpy(&resized[static_cast<std::size_t>(y) * tw * 4], &pixels[y * row], copy);
+      entry.s_max = static_cast<float>(w) / tw;
+      entry.t_max = static_cast<float>(h) / th;
     } else {
-      gluScaleImage(GL_RGBA, w, h, GL_UNSIGNED_BYTE, flipped.data(), tw, th, GL_UNSIGNED_BYTE,
-                    pixels.data());
+      tw = NearestPowerOfTwo(w, max_size);
+      th = NearestPowerOfTwo(h, max_size);
+      resized.resize(static_cast<std::size_t>(tw) * th * 4);
+      gluScaleImage(GL_RGBA, w, h, GL_UNSIGNED_BYTE, pixels.data(), tw, th, GL_UNSIGNED_BYTE,
+                    resized.data());
     }
+    pixels.swap(resized);
   }
   GLuint name = 0;
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  // Glyph cells are drawn texel for pixel at whole-pixel places, where every sample falls on
+  // a texel's centre: linear filtering would weigh in nothing else, and nearest costs less.
+  const GLint filter = padded ? GL_NEAREST : GL_LINEAR;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   entry.texture = name;
   textures_.push_back(entry);
   return entry;
+}
+
+// OpenGL 2.0 and the ARB extension before it take textures of any size.
+bool GLRenderer::NonPowerOfTwoTextures() {
+  if (npot_ < 0) {
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    npot_ = (version != nullptr && version[0] >= '2' && version[0] <= '9') ||
+            (extensions != nullptr &&
+             std::strstr(extensions, "GL_ARB_texture_non_power_of_two") != nullptr);
+  }
+  return npot_ != 0;
 }
 
 unsigned GLRenderer::GlowTexture() {
@@ -626,6 +647,7 @@ unsigned GLRenderer::GlowTexture() {
 }
 
 void GLRenderer::ReleaseResources() {
+  npot_ = -1;
   for (const ListEntry& e : lists_) glDeleteLists(e.list, 1);
   lists_.clear();
   for (const TextureEntry& e : textures_) glDeleteTextures(1, &e.texture);

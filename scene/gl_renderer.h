@@ -20,9 +20,10 @@
 // other draw pushes and pops the state it changes, and Render restores what it found, so it
 // composes with other GL code. An overlay whose opacity is 0 is not drawn at all.
 //
-// Pictures become textures once and stay cached: material and sprite pictures are resized
-// to powers of two (old drivers lack other sizes), glyph pictures are padded instead so
-// glyphs keep their pixels.
+// Pictures become textures once and stay cached, at their own size where the context takes
+// any size (OpenGL 2.0 or GL_ARB_texture_non_power_of_two); elsewhere material and sprite
+// pictures are resized to powers of two and glyph pictures padded, so glyphs keep their
+// pixels. A built-in picture's decoded pixels are given up once its texture exists.
 //
 // Not here: picking, fog, back-face materials, specular highlights.
 #pragma once
@@ -104,10 +105,12 @@ class GLRenderer {
   unsigned CachedList(int slices, int stacks, Emit emit);
   TextureEntry Texture(const TGLPicture& picture, bool padded);
   unsigned GlowTexture();
+  bool NonPowerOfTwoTextures();
 
   std::vector<ListEntry> lists_;
   std::vector<TextureEntry> textures_;
   unsigned glow_texture_ = 0;
+  int npot_ = -1;  // unknown until a texture is made
 
   // Per frame; reused so a frame allocates nothing.
   const TGLSceneViewer* viewer_ = nullptr;

@@ -103,6 +103,8 @@ class Win32Window final : public Window {
   void SwapBuffers() override;
   void SetCursorHidden(bool hidden) override { cursor_hidden_ = hidden; }
   std::string RendererName() override;
+  double RefreshRate() override;
+  bool SetSwapInterval(int interval) override;
 
   // Called by the platform every few hundred milliseconds for a child window.
   bool WatchesHost() const { return options_.kind == WindowKind::kChild && options_.follow_host; }
