@@ -89,7 +89,7 @@ run() {
   echo "$kind $label $line" | tee -a "$results" | awk '{
     for (i = 3; i <= NF; ++i) { split($i, kv, "="); v[kv[1]] = kv[2] }
     printf "%-6s %-20s %6.2f ms/frame %6.1f frames/CPU-s  peak %5.1f MiB  anon %5.1f MiB  first frame %4.0f ms\n",
-           $1, $2, 1000 * v["cpu_s"] / v["frames"], v["frames"] / v["cpu_s"],
+           $1, $2, v["frames"] ? 1000 * v["cpu_s"] / v["frames"] : 0, v["frames"] / v["cpu_s"],
            v["peak_kib"] / 1024, v["anon_kib"] / 1024, v["first_frame_ms"] }'
 }
 
@@ -121,6 +121,7 @@ done
 echo "== summary (ratio: CPU per frame over that of the floor run just before) =="
 awk '
   { for (i = 3; i <= NF; ++i) { split($i, kv, "="); v[kv[1]] = kv[2] }
+    if (v["frames"] == 0) { printf "%-6s %-24s no frames counted\n", $1, $2; next }
     ms = 1000 * v["cpu_s"] / v["frames"]
     if ($1 == "floor") { floor_ms = ms; floor_peak = v["peak_kib"]; floor_anon = v["anon_kib"];
                          floors[++nf] = ms; next }

@@ -1,7 +1,7 @@
 /* Counts a GL program's frames without changing it: preloaded (LD_PRELOAD), it wraps
- * glXSwapBuffers and adds one to a 64-bit counter in the file named by GD_SWAP_COUNTER,
- * mapped into memory, so counting costs no system call. The second 64-bit word receives
- * the CLOCK_MONOTONIC time of the first swap in nanoseconds. glimmerdrift_measure reads
+ * glXSwapBuffers and eglSwapBuffers and adds one to a 64-bit counter in the file named by
+ * GD_SWAP_COUNTER, mapped into memory, so counting costs no system call. The second 64-bit word
+ * receives the CLOCK_MONOTONIC time of the first swap in nanoseconds. glimmerdrift_measure reads
  * both. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -13,9 +13,11 @@
 #include <unistd.h>
 
 typedef void (*SwapFn)(void* display, unsigned long drawable);
+typedef unsigned (*EglSwapFn)(void* display, void* surface);
 
 static volatile uint64_t* counter;
 static SwapFn next_swap;
+static EglSwapFn next_egl_swap;
 
 __attribute__((constructor)) static void MapCounter(void) {
   const char* path = getenv("GD_SWAP_COUNTER");
@@ -27,12 +29,22 @@ __attribute__((constructor)) static void MapCounter(void) {
   if (p != MAP_FAILED) counter = p;
 }
 
-void glXSwapBuffers(void* display, unsigned long drawable) {
-  if (next_swap == NULL) next_swap = (SwapFn)dlsym(RTLD_NEXT, "glXSwapBuffers");
+static void Count(void) {
   if (counter != NULL && __atomic_add_fetch(counter, 1, __ATOMIC_RELAXED) == 1) {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     counter[1] = (uint64_t)now.tv_sec * 1000000000u + (uint64_t)now.tv_nsec;
   }
+}
+
+void glXSwapBuffers(void* display, unsigned long drawable) {
+  if (next_swap == NULL) next_swap = (SwapFn)dlsym(RTLD_NEXT, "glXSwapBuffers");
+  Count();
   if (next_swap != NULL) next_swap(display, drawable);
+}
+
+unsigned eglSwapBuffers(void* display, void* surface) {
+  if (next_egl_swap == NULL) next_egl_swap = (EglSwapFn)dlsym(RTLD_NEXT, "eglSwapBuffers");
+  Count();
+  return next_egl_swap != NULL ? next_egl_swap(display, surface) : 0;
 }
