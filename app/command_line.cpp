@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <string_view>
 
 #include "molecules/catalogue.h"
@@ -72,10 +73,27 @@ std::string ReadMolecules(std::string_view value, RunOptions& options) {
   return {};
 }
 
+constexpr std::uint32_t kMaxFrameRateLimit = 1000;
+
+// A whole number 0..1000, digits only.
+std::string ReadMaxFps(std::string_view value, RunOptions& options) {
+  const auto bad = "needs a number of frames per second from 0 to 1000 (0: no limit)";
+  if (value.empty() || value.size() > 4) return bad;
+  std::uint32_t n = 0;
+  for (const char c : value) {
+    if (c < '0' || c > '9') return bad;
+    n = n * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  if (n > kMaxFrameRateLimit) return bad;
+  options.max_frame_rate = n;
+  return {};
+}
+
 const RunOptionRow kRunOptions[] = {
     {"fps", nullptr, "show the frame counter", ReadFps},
     {"molecules", "<a,b,...>", "show only these molecules (names below, any letter case)",
      ReadMolecules},
+    {"max-fps", "<n>", "draw at most n frames a second (0: as many as it can)", ReadMaxFps},
 };
 
 const RunOptionRow* FindRunOption(std::string_view name) {

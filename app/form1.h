@@ -179,6 +179,10 @@ class TForm1 final : public WindowEvents {
   float SpriteSpeed = 2.0f;
   float BaseFocalLength = 0;
 
+  // [SECTION] Repeatable runs (benchmarks and tests; see app/main.cpp)
+  std::string FirstMolecule;  // not empty: the first pick takes this molecule
+  int FixedLook = -1;         // 0..32: every ApplyRandomEffect performs this entry
+
  private:
   void ReportError(const char* message);
   void LogSettings() const;

@@ -19,10 +19,28 @@ namespace {
 constexpr int kExitBadArguments = 2;
 constexpr int kExitNoWindow = 3;
 
+// Repeatable runs for benchmarks and tests: GLIMMERDRIFT_SEED seeds the generator instead
+// of the clock, GLIMMERDRIFT_MOLECULE names the first molecule, GLIMMERDRIFT_LOOK (0..32)
+// fixes the entry every random look performs.
+std::uint64_t Seed() {
+  const char* seed = std::getenv("GLIMMERDRIFT_SEED");
+  return seed != nullptr && *seed != '\0' ? std::strtoull(seed, nullptr, 10)
+                                          : static_cast<std::uint64_t>(std::time(nullptr));
+}
+
+void FixRun(gd::TForm1& form) {
+  if (const char* name = std::getenv("GLIMMERDRIFT_MOLECULE")) form.FirstMolecule = name;
+  if (const char* look = std::getenv("GLIMMERDRIFT_LOOK"); look != nullptr && *look != '\0') {
+    const long k = std::strtol(look, nullptr, 10);
+    if (k >= 0 && k <= 32) form.FixedLook = static_cast<int>(k);
+  }
+}
+
 int Run(const gd::Command& command) {
   std::unique_ptr<gd::Platform> platform = gd::CreateSystemPlatform();
-  gd::SeededRandom random(static_cast<std::uint64_t>(std::time(nullptr)));
+  gd::SeededRandom random(Seed());
   gd::TForm1 form(*platform, random);
+  FixRun(form);
   gd::TScreenSaver saver(*platform, form, form.timers);
   form.AttachScreenSaver(&saver);
   form.CommandLineOptions = command.options;

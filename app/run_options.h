@@ -2,6 +2,7 @@
 // from the settings store in FormCreate and are never written back.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "settings/settings_store.h"
@@ -11,12 +12,14 @@ namespace gd {
 struct RunOptions {
   std::optional<bool> show_fps;                                // -fps
   std::optional<decltype(TSaverSettings::ShowRes)> molecules;  // -molecules a,b,c
+  std::optional<std::uint32_t> max_frame_rate;                 // -max-fps N
 };
 
 // Puts the options that stand for stored settings over `settings`.
 inline void ApplyRunOptions(const RunOptions& options, TSaverSettings& settings) {
   if (options.show_fps) settings.ShowFPS = *options.show_fps ? 1 : 0;
   if (options.molecules) settings.ShowRes = *options.molecules;
+  if (options.max_frame_rate) settings.MaxFrameRate = *options.max_frame_rate;
 }
 
 }  // namespace gd

@@ -42,7 +42,8 @@ void TForm1::ApplyRandomEffect() {
   GLLightSource3->Diffuse = SavedLightColours[2];
   HUDTextMolName->BitmapFont = DefaultNameFont;
 
-  const int look = random.Random(33);
+  const int drawn = random.Random(33);
+  const int look = FixedLook >= 0 ? FixedLook : drawn;
   log::Line("look: " + std::to_string(look));
   // clang-format off
   switch (look) {

@@ -37,6 +37,10 @@ void TForm1::PickNextMolecule() {
   JoinCube1->DeleteChildren();
   ModelReady = false;
   LastMoleculeIndex = ChooseNextMolecule(LastMoleculeIndex, SaverSettings, random);
+  if (!FirstMolecule.empty()) {
+    MolLines = LoadMoleculeText(std::exchange(FirstMolecule, {}));
+    return;
+  }
   MolLines = LoadMoleculeText(MoleculeNames[LastMoleculeIndex]);
 }
 

@@ -126,6 +126,14 @@ class Window {
   }
   virtual void SetControlChecked(int id, bool checked) { (void)id, (void)checked; }
   virtual void FocusControl(int id) { (void)id; }
+  // The display's refresh rate in Hz as the GL driver reports it; 0 when unknown.
+  virtual double RefreshRate() { return 0; }
+  // Swaps wait for `interval` vertical blanks (0: none); false where the driver offers no
+  // such control.
+  virtual bool SetSwapInterval(int interval) {
+    (void)interval;
+    return false;
+  }
 };
 
 //-----------------------------------------------------------------------------------------

@@ -83,6 +83,13 @@ void EmitCylinder(int slices) {
   glEnd();
 }
 
+void FlipRows(std::vector<std::uint8_t>& rgba, int width, int height) {
+  const std::size_t row = static_cast<std::size_t>(width) * 4;
+  for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+    std::swap_ranges(rgba.begin() + top * row, rgba.begin() + (top + 1) * row,
+                     rgba.begin() + bottom * row);
+}
+
 // Places the unit cylinder between a and b with the given radius.
 Mat4 SegmentMatrix(const Vec3& a, const Vec3& b, float radius) {
   const Vec3 axis = b - a;
@@ -102,6 +109,7 @@ Mat4 SegmentMatrix(const Vec3& a, const Vec3& b, float radius) {
 
 GLRenderer::GLRenderer() {
   quads_.reserve(1024);  // the help text has a few hundred glyphs
+  solids_.reserve(256);  // a built-in molecule has at most 50 atoms and 54 bonds
 }
 
 GLRenderer::~GLRenderer() = default;
@@ -147,7 +155,9 @@ void GLRenderer::Render(TGLSceneViewer& viewer) {
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, viewer.AmbientColor.data());
     const TGLBaseSceneObject& root = RootOf(*camera);
     SetUpLights(root);
+    solid_state_.valid = false;
     for (int i = 0; i < root.Count(); ++i) DrawSubtree(*root.Children(i), view_);
+    FlushSolids();
   }
 
   // Restore modified GL state
@@ -216,8 +226,46 @@ void GLRenderer::CollectLights(const TGLBaseSceneObject& object, const Mat4& par
 void GLRenderer::DrawSubtree(const TGLBaseSceneObject& object, const Mat4& parent_model_view) {
   if (!object.Visible) return;
   const Mat4 model_view = parent_model_view * object.LocalMatrix();
-  DrawObject(object, model_view);
+  if (!QueueSolid(object, model_view)) DrawObject(object, model_view);
   for (int i = 0; i < object.Count(); ++i) DrawSubtree(*object.Children(i), model_view);
+}
+
+// Opaque spheres and pipes join the current run; anything else drawn ends it first.
+bool GLRenderer::QueueSolid(const TGLBaseSceneObject& object, const Mat4& model_view) {
+  const auto* solid = object.Kind() == SceneKind::kSphere || object.Kind() == SceneKind::kPipe
+                          ? static_cast<const TGLCustomSceneObject*>(&object)
+                          : nullptr;
+  if (solid == nullptr || solid->Material.Effective().BlendingMode != TBlendingMode::bmOpaque) {
+    const SceneKind kind = object.Kind();
+    if (kind != SceneKind::kDummyCube && kind != SceneKind::kLightSource &&
+        kind != SceneKind::kCamera)
+      FlushSolids();
+    return false;
+  }
+  SolidDraw draw{solid, model_view, 0, object.Kind() == SceneKind::kPipe};
+  if (const auto* sphere = As<TGLSphere>(&object)) {
+    if (sphere->Radius <= 0) return true;
+    draw.near_depth = -model_view.m[14] - sphere->Radius * Length(model_view.Column(0));
+  }
+  solids_.push_back(draw);
+  return true;
+}
+
+void GLRenderer::FlushSolids() {
+  if (solids_.empty()) return;
+  std::sort(solids_.begin(), solids_.end(), [](const SolidDraw& a, const SolidDraw& b) {
+    if (a.pipe != b.pipe) return b.pipe;
+    return a.near_depth < b.near_depth;
+  });
+  for (const SolidDraw& d : solids_) {
+    glLoadMatrixf(d.model_view.m);
+    if (d.pipe) {
+      DrawPipe(static_cast<const TGLPipe&>(*d.object));
+    } else {
+      DrawSphere(static_cast<const TGLSphere&>(*d.object));
+    }
+  }
+  solids_.clear();
 }
 
 void GLRenderer::DrawObject(const TGLBaseSceneObject& object, const Mat4& model_view) {
@@ -249,17 +297,17 @@ void GLRenderer::DrawObject(const TGLBaseSceneObject& object, const Mat4& model_
 //-----------------------------------------------------------------------------------------
 // Kinds
 //-----------------------------------------------------------------------------------------
+// Spheres and pipes come here opaque, from FlushSolids: their state carries over.
 void GLRenderer::DrawSphere(const TGLSphere& sphere) {
   if (sphere.Radius <= 0) return;
-  BeginMaterial(sphere.Material.Effective());
+  ApplySolidMaterial(sphere.Material.Effective());
   glScalef(sphere.Radius, sphere.Radius, sphere.Radius);
   glCallList(SphereList(std::max(sphere.Slices, 3), std::max(sphere.Stacks, 2)));
-  EndMaterial();
 }
 
 void GLRenderer::DrawPipe(const TGLPipe& pipe) {
   if (pipe.Radius <= 0 || pipe.Nodes.size() < 2) return;
-  BeginMaterial(pipe.Material.Effective());
+  ApplySolidMaterial(pipe.Material.Effective());
   const unsigned list = CylinderList(std::max(pipe.Slices, 3));
   for (std::size_t i = 0; i + 1 < pipe.Nodes.size(); ++i) {
     const Vec3& a = pipe.Nodes[i];
@@ -270,7 +318,6 @@ void GLRenderer::DrawPipe(const TGLPipe& pipe) {
     glCallList(list);
     glPopMatrix();
   }
-  EndMaterial();
 }
 
 void GLRenderer::DrawSprite(const TGLSprite& sprite, const Mat4& model_view) {
@@ -309,7 +356,9 @@ void GLRenderer::DrawSprite(const TGLSprite& sprite, const Mat4& model_view) {
 
 void GLRenderer::DrawHUDText(const TGLHUDText& text) {
   const TGLBitmapFont* font = text.BitmapFont;
-  if (!font || !font->Glyphs() || text.Text.empty()) return;
+  const float opacity = std::clamp(text.ModulateColor.a, 0.0f, 1.0f);
+  // Blended at opacity 0, every glyph would leave the picture as it was.
+  if (!font || !font->Glyphs() || text.Text.empty() || opacity == 0) return;
   LayoutText(*font, text.Text, static_cast<int>(std::lround(text.Position.x)),
              static_cast<int>(std::lround(text.Position.y)), text.Alignment, text.Layout, quads_);
   if (quads_.empty()) return;
@@ -333,7 +382,7 @@ void GLRenderer::DrawHUDText(const TGLHUDText& text) {
   glOrtho(0, viewer_->Width(), viewer_->Height(), 0, -1, 1);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
-  SetColor(text.ModulateColor, std::clamp(text.ModulateColor.a, 0.0f, 1.0f));
+  SetColor(text.ModulateColor, opacity);
 
   // Texture rows run bottom-up: picture row y lies at t = (height - y) / padded height.
   const float s_scale = tex.s_max / glyphs.Width(), t_scale = tex.t_max / glyphs.Height();
@@ -451,6 +500,58 @@ void GLRenderer::EndMaterial() {
   glPopAttrib();
 }
 
+// As BeginMaterial for an opaque material, without the push: sets only what differs from
+// the solid drawn before it in this frame.
+void GLRenderer::ApplySolidMaterial(const TGLMaterial& material) {
+  SolidState& s = solid_state_;
+  const TGLFaceProperties& front = material.FrontProperties;
+  const bool all = !s.valid;
+  if (all || front.Emission != s.front.Emission)
+    glMaterialfv(GL_FRONT, GL_EMISSION, front.Emission.data());
+  if (all || front.Diffuse != s.front.Diffuse)
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, front.Diffuse.data());
+  if (all || front.Ambient != s.front.Ambient)
+    glMaterialfv(GL_FRONT, GL_AMBIENT, front.Ambient.data());
+  if (all || front.Specular != s.front.Specular)
+    glMaterialfv(GL_FRONT, GL_SPECULAR, front.Specular.data());
+  if (all || front.Shininess != s.front.Shininess)
+    glMaterialf(GL_FRONT, GL_SHININESS, std::clamp(front.Shininess, 0.0f, 128.0f));
+  if (all || front.PolygonMode != s.front.PolygonMode)
+    glPolygonMode(GL_FRONT, ToGL(front.PolygonMode));
+
+  const TGLTexture& texture = material.Texture;
+  const bool textured = texture.Enabled && texture.Image;
+  const unsigned name = textured ? Texture(*texture.Image, false).texture : 0;
+  const bool decal = textured && texture.TextureMode == TGLTextureMode::tmDecal;
+  const bool sphere_map = textured && texture.MappingMode == TGLTextureMappingMode::tmmSphere;
+  if (all || name != s.texture) {
+    if (name != 0) {
+      glEnable(GL_TEXTURE_2D);
+      glBindTexture(GL_TEXTURE_2D, name);
+    } else {
+      glDisable(GL_TEXTURE_2D);
+    }
+  }
+  if (textured && (all || s.texture == 0 || decal != s.decal))
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, decal ? GL_DECAL : GL_MODULATE);
+  if (all || sphere_map != s.sphere_map) {
+    if (sphere_map) {
+      glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+      glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+      glEnable(GL_TEXTURE_GEN_S);
+      glEnable(GL_TEXTURE_GEN_T);
+    } else {
+      glDisable(GL_TEXTURE_GEN_S);
+      glDisable(GL_TEXTURE_GEN_T);
+    }
+  }
+  s.valid = true;
+  s.front = front;
+  s.texture = name;
+  s.decal = decal;
+  s.sphere_map = sphere_map;
+}
+
 unsigned GLRenderer::SphereList(int slices, int stacks) {
   return CachedList(slices, stacks, [&] { EmitSphere(slices, stacks); });
 }
@@ -479,46 +580,60 @@ GLRenderer::TextureEntry GLRenderer::Texture(const TGLPicture& picture, bool pad
   GLint max_size = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
   const int w = picture.Width(), h = picture.Height();
-  // GL's rows run bottom-up.
-  std::vector<std::uint8_t> flipped(picture.Rgba().size());
-  const std::size_t row = static_cast<std::size_t>(w) * 4;
-  for (int y = 0; y < h; ++y) std::memcpy(&flipped[(h - 1 - y) * row], picture.Pixel(0, y), row);
+  std::vector<std::uint8_t> pixels = picture.TakePixels();
+  FlipRows(pixels, w, h);  // GL's rows run bottom-up
 
   TextureEntry entry{picture.Serial(), padded, 0, 1, 1};
-  int tw = 0, th = 0;
-  std::vector<std::uint8_t> pixels;
-  if (padded) {
-    tw = std::min(NextPowerOfTwo(w), static_cast<int>(max_size));
-    th = std::min(NextPowerOfTwo(h), static_cast<int>(max_size));
-    pixels.assign(static_cast<std::size_t>(tw) * th * 4, 0);
-    const std::size_t copy = static_cast<std::size_t>(std::min(w, tw)) * 4;
-    for (int y = 0; y < std::min(h, th); ++y)
-      std::memcpy(&pixels[static_cast<std::size_t>(y) * tw * 4], &flipped[y * row], copy);
-    entry.s_max = static_cast<float>(w) / tw;
-    entry.t_max = static_cast<float>(h) / th;
-  } else {
-    tw = NearestPowerOfTwo(w, max_size);
-    th = NearestPowerOfTwo(h, max_size);
-    pixels.resize(static_cast<std::size_t>(tw) * th * 4);
-    if (tw == w && th == h) {
-      pixels = std::move(flipped);
+  int tw = w, th = h;
+  if (!NonPowerOfTwoTextures() || w > max_size || h > max_size) {
+    std::vector<std::uint8_t> resized;
+    if (padded) {
+      tw = std::min(NextPowerOfTwo(w), static_cast<int>(max_size));
+      th = std::min(NextPowerOfTwo(h), static_cast<int>(max_size));
+      resized.assign(static_cast<std::size_t>(tw) * th * 4, 0);
+      const std::size_t row = static_cast<std::size_t>(w) * 4;
+      const std::size_t copy = static_cast<std::size_t>(std::min(w, tw)) * 4;
+      for (int y = 0; y < std::min(h, th); ++y)
+        std::memcpy(&resized[static_cast<std::size_t>(y) * tw * 4], &pixels[y * row], copy);
+      entry.s_max = static_cast<float>(w) / tw;
+      entry.t_max = static_cast<float>(h) / th;
     } else {
-      gluScaleImage(GL_RGBA, w, h, GL_UNSIGNED_BYTE, flipped.data(), tw, th, GL_UNSIGNED_BYTE,
-                    pixels.data());
+      tw = NearestPowerOfTwo(w, max_size);
+      th = NearestPowerOfTwo(h, max_size);
+      resized.resize(static_cast<std::size_t>(tw) * th * 4);
+      gluScaleImage(GL_RGBA, w, h, GL_UNSIGNED_BYTE, pixels.data(), tw, th, GL_UNSIGNED_BYTE,
+                    resized.data());
     }
+    pixels.swap(resized);
   }
   GLuint name = 0;
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  // Glyph cells are drawn texel for pixel at whole-pixel places, where every sample falls on
+  // a texel's centre: linear filtering would weigh in nothing else, and nearest costs less.
+  const GLint filter = padded ? GL_NEAREST : GL_LINEAR;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   entry.texture = name;
   textures_.push_back(entry);
   return entry;
+}
+
+// OpenGL 2.0 and the ARB extension before it take textures of any size.
+bool GLRenderer::NonPowerOfTwoTextures() {
+  if (npot_ < 0) {
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    npot_ = (version != nullptr && version[0] >= '2' && version[0] <= '9') ||
+            (extensions != nullptr &&
+             std::strstr(extensions, "GL_ARB_texture_non_power_of_two") != nullptr);
+  }
+  return npot_ != 0;
 }
 
 unsigned GLRenderer::GlowTexture() {
@@ -547,6 +662,7 @@ unsigned GLRenderer::GlowTexture() {
 
 void GLRenderer::ReleaseResources() {
   ReleaseMeshLists();
+  npot_ = -1;
   for (const ListEntry& e : lists_) glDeleteLists(e.list, 1);
   lists_.clear();
   for (const TextureEntry& e : textures_) glDeleteTextures(1, &e.texture);

@@ -14,12 +14,17 @@
 //   torus, extruded text  lit material as for spheres; the mesh from a display list
 //   particles     camera-facing glow quads in world coordinates, far to near, added to the
 //                 picture (source alpha, one), depth-tested without depth writes
-// All state a draw changes is pushed and popped, and Render restores what it found, so it
-// composes with other GL code.
+// Opaque spheres and pipes that follow one another in the tree are drawn as one run, spheres
+// nearest first and then the pipes (mostly hidden inside the spheres), so hidden pixels fail
+// the depth test early: only pixels of exactly equal depth can come out differently. Within a
+// run, GL state carries over and only what differs from the previous solid is set. Every
+// other draw pushes and pops the state it changes, and Render restores what it found, so it
+// composes with other GL code. An overlay whose opacity is 0 is not drawn at all.
 //
-// Pictures become textures once and stay cached: material and sprite pictures are resized
-// to powers of two (old drivers lack other sizes), glyph pictures are padded instead so
-// glyphs keep their pixels.
+// Pictures become textures once and stay cached, at their own size where the context takes
+// any size (OpenGL 2.0 or GL_ARB_texture_non_power_of_two); elsewhere material and sprite
+// pictures are resized to powers of two and glyph pictures padded, so glyphs keep their
+// pixels. A built-in picture's decoded pixels are given up once its texture exists.
 //
 // Not here: picking (scene/picking.h), fog, back-face materials, specular highlights.
 #pragma once
@@ -54,6 +59,21 @@ class GLRenderer {
     int slices, stacks;
     unsigned list;
   };
+  // An opaque solid waiting in the current run.
+  struct SolidDraw {
+    const TGLCustomSceneObject* object;
+    Mat4 model_view;
+    float near_depth;  // eye-space distance of its nearest point (spheres)
+    bool pipe;
+  };
+  // The material state the last solid of this frame left set.
+  struct SolidState {
+    bool valid = false;
+    TGLFaceProperties front;
+    unsigned texture = 0;  // 0: texturing off
+    bool decal = false;
+    bool sphere_map = false;
+  };
   struct TextureEntry {
     std::uint64_t serial;
     bool padded;
@@ -67,6 +87,8 @@ class GLRenderer {
   void CollectLights(const TGLBaseSceneObject& object, const Mat4& parent_world);
   void DrawSubtree(const TGLBaseSceneObject& object, const Mat4& parent_model_view);
   void DrawObject(const TGLBaseSceneObject& object, const Mat4& model_view);
+  bool QueueSolid(const TGLBaseSceneObject& object, const Mat4& model_view);
+  void FlushSolids();
 
   // [Kinds]
   void DrawSphere(const TGLSphere& sphere);
@@ -82,12 +104,14 @@ class GLRenderer {
   // [Materials and resources]
   void BeginMaterial(const TGLMaterial& material);
   void EndMaterial();
+  void ApplySolidMaterial(const TGLMaterial& material);
   unsigned SphereList(int slices, int stacks);
   unsigned CylinderList(int slices);
   template <class Emit>
   unsigned CachedList(int slices, int stacks, Emit emit);
   TextureEntry Texture(const TGLPicture& picture, bool padded);
   unsigned GlowTexture();
+  bool NonPowerOfTwoTextures();
 
   std::vector<ListEntry> lists_;
   std::vector<TextureEntry> textures_;
@@ -97,6 +121,7 @@ class GLRenderer {
   };
   std::vector<MeshListEntry> mesh_lists_;
   unsigned glow_texture_ = 0;
+  int npot_ = -1;  // unknown until a texture is made
 
   // Per frame; reused so a frame allocates nothing.
   const TGLSceneViewer* viewer_ = nullptr;
@@ -106,6 +131,8 @@ class GLRenderer {
   const TGLLightSource* lights_[8] = {};
   Vec3 light_positions_[8];
   std::vector<TGlyphQuad> quads_;
+  std::vector<SolidDraw> solids_;
+  SolidState solid_state_;
   TParticleDepthSorter sorter_;
 };
 

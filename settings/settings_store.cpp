@@ -13,6 +13,7 @@ namespace {
 constexpr const char* kShowFpsValue = "isShowFPS";
 constexpr const char* kShowResValue = "ArrayIsShowRes";
 constexpr const char* kMeshResolutionValue = "MeshResolutions";
+constexpr const char* kMaxFrameRateValue = "MaxFrameRate";
 
 [[noreturn]] void Fail(const char* message, const std::string& name) {
   throw SettingsError(std::string(message) + " '" + name + "'");
@@ -79,6 +80,11 @@ void LoadSettings(TSaverSettings& settings, std::string_view key_path) {
     key.ReadBinary(*res, kShowResValue, settings.ShowRes);
   } else {
     settings.ShowRes.fill(1);
+  }
+  if (const auto cap = key.Find(kMaxFrameRateValue)) {
+    settings.MaxFrameRate = static_cast<std::uint32_t>(key.ReadInteger(*cap, kMaxFrameRateValue));
+  } else {
+    settings.MaxFrameRate = 0;
   }
 }
 

@@ -115,6 +115,8 @@ class Win32Window final : public Window {
   // The dialog keys (Tab, Space, Enter, Escape) of a window with child controls; true when
   // the message was handled.
   bool HandleDialogMessage(MSG& msg);
+  double RefreshRate() override;
+  bool SetSwapInterval(int interval) override;
 
   // Called by the platform every few hundred milliseconds for a child window.
   bool WatchesHost() const { return options_.kind == WindowKind::kChild && options_.follow_host; }

@@ -335,6 +335,21 @@ void Win32Window::SwapBuffers() {
   if (hdc_ != nullptr) ::SwapBuffers(hdc_);
 }
 
+double Win32Window::RefreshRate() {
+  // 0 and 1 stand for the hardware's default rate, which the system does not tell.
+  const int hz = hdc_ != nullptr ? GetDeviceCaps(hdc_, VREFRESH) : 0;
+  return hz > 1 ? hz : 0;
+}
+
+bool Win32Window::SetSwapInterval(int interval) {
+  if (hdc_ == nullptr) return false;
+  MakeCurrent();
+  using Fn = BOOL(WINAPI*)(int);
+  const auto fn =
+      reinterpret_cast<Fn>(reinterpret_cast<void*>(wglGetProcAddress("wglSwapIntervalEXT")));
+  return fn != nullptr && fn(interval) != FALSE;
+}
+
 std::string Win32Window::RendererName() {
   if (context_ == nullptr) return "";
   MakeCurrent();

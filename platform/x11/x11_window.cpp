@@ -5,6 +5,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <cstdint>
+#include <cstring>
+
 #include "platform/x11/x11_error_trap.h"
 #include "platform/x11/x11_platform.h"
 #include "platform/x11/x11_wait.h"
@@ -356,6 +359,52 @@ void X11Window::ApplyCursor() {
   else
     XUndefineCursor(display_, window_);
   XFlush(display_);
+}
+
+// GLX_OML_sync_control: the rate at which the drawable's display refreshes.
+double X11Window::RefreshRate() {
+  if (display_ == nullptr || window_gone_) return 0;
+  using GetMscRate = Bool (*)(Display*, GLXDrawable, int32_t*, int32_t*);
+  const auto get = reinterpret_cast<GetMscRate>(
+      glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXGetMscRateOML")));
+  int32_t numerator = 0, denominator = 0;
+  // Mesa asks XFree86-VidMode for the rate and complains on stderr where it is missing.
+  int opcode = 0, event = 0, error = 0;
+  if (!XQueryExtension(display_, "XFree86-VidModeExtension", &opcode, &event, &error)) return 0;
+  MakeCurrent();
+  if (get == nullptr || !get(display_, window_, &numerator, &denominator) || denominator <= 0)
+    return 0;
+  return static_cast<double>(numerator) / denominator;
+}
+
+// Whichever of the three swap-control extensions the driver names.
+bool X11Window::SetSwapInterval(int interval) {
+  if (display_ == nullptr || window_gone_) return false;
+  MakeCurrent();
+  const char* extensions = glXQueryExtensionsString(display_, DefaultScreen(display_));
+  const auto has = [&](const char* name) {
+    return extensions != nullptr && std::strstr(extensions, name) != nullptr;
+  };
+  const auto proc = [](const char* name) {
+    return glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name));
+  };
+  if (has("GLX_EXT_swap_control")) {
+    using Fn = void (*)(Display*, GLXDrawable, int);
+    if (const auto fn = reinterpret_cast<Fn>(proc("glXSwapIntervalEXT"))) {
+      fn(display_, window_, interval);
+      return true;
+    }
+  }
+  if (has("GLX_MESA_swap_control")) {
+    using Fn = int (*)(unsigned);
+    if (const auto fn = reinterpret_cast<Fn>(proc("glXSwapIntervalMESA")))
+      return fn(static_cast<unsigned>(interval)) == 0;
+  }
+  if (has("GLX_SGI_swap_control") && interval > 0) {
+    using Fn = int (*)(int);
+    if (const auto fn = reinterpret_cast<Fn>(proc("glXSwapIntervalSGI"))) return fn(interval) == 0;
+  }
+  return false;
 }
 
 std::string X11Window::RendererName() {

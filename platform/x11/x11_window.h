@@ -42,6 +42,8 @@ class X11Window final : public Window {
   void SwapBuffers() override;
   void SetCursorHidden(bool hidden) override;
   std::string RendererName() override;
+  double RefreshRate() override;
+  bool SetSwapInterval(int interval) override;
 
   // For the platform's message loop.
   XWindowId xwindow() const { return window_; }

@@ -55,6 +55,33 @@ TEST(ParseCommand, ChoosesTheModeFromArgumentsAndVariable) {
   }
 }
 
+TEST(ParseCommand, MaxFpsHoldsForThisRunWithEitherDash) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::uint32_t> max_fps;
+    SaverMode mode;
+  };
+  const Case cases[] = {
+      {{"/s"}, std::nullopt, SaverMode::kRun},
+      {{"-max-fps", "30", "/s"}, 30, SaverMode::kRun},
+      {{"/s", "--max-fps", "0"}, 0, SaverMode::kRun},
+      {{"-root", "-max-fps", "60"}, 60, SaverMode::kHosted},
+      {{"--max-fps", "1000", "/p", "7"}, 1000, SaverMode::kPreview},
+  };
+  for (const Case& c : cases) {
+    const Command command = ParseCommand(c.args, nullptr);
+    EXPECT_TRUE(command.error.empty()) << c.args[0] << ": " << command.error;
+    EXPECT_EQ(command.options.max_frame_rate, c.max_fps) << c.args[0];
+    EXPECT_EQ(command.decision.mode, c.mode) << c.args[0];
+  }
+  for (const char* bad : {"", "-1", "1001", "30fps", "3.5", "99999"}) {
+    const Command command = ParseCommand({"-max-fps", bad, "/s"}, nullptr);
+    EXPECT_NE(command.error.find("-max-fps"), std::string::npos) << bad << ": " << command.error;
+  }
+  EXPECT_NE(ParseCommand({"/s", "--max-fps"}, nullptr).error.find("--max-fps"), std::string::npos);
+  EXPECT_NE(Usage().find("-max-fps"), std::string::npos);
+}
+
 TEST(ParseCommand, HelpAndErrors) {
   for (const char* help : {"-h", "-help", "--help"}) {
     EXPECT_TRUE(ParseCommand({help}, nullptr).help) << help;

@@ -138,6 +138,23 @@ TEST_F(SettingsStoreTest, SavedValuesHaveTheirTypesAndReadBack) {
   EXPECT_EQ(LoadMeshResolution(kKey), 7);  // outside 0..4 is kept as it stands
 }
 
+TEST_F(SettingsStoreTest, MaxFrameRateIsReadAndNeverWritten) {
+  TSaverSettings s;
+  s.MaxFrameRate = 99;
+  LoadSettings(s, kKey);
+  EXPECT_EQ(s.MaxFrameRate, 0u);  // missing: no cap
+
+  Put("MaxFrameRate", kRegDword, {30, 0, 0, 0});
+  LoadSettings(s, kKey);
+  EXPECT_EQ(s.MaxFrameRate, 30u);
+
+  s.MaxFrameRate = 5;
+  SaveSettings(s, kKey);  // the dialog's save keeps the stored cap as it was
+  const auto cap = Get("MaxFrameRate");
+  ASSERT_TRUE(cap);
+  EXPECT_EQ(cap->data, (std::vector<std::uint8_t>{30, 0, 0, 0}));
+}
+
 TEST_F(SettingsStoreTest, StoredTwoReadsAsTrue) {
   Put("isShowFPS", kRegDword, {2, 0, 0, 0});
   TSaverSettings s;
@@ -172,6 +189,8 @@ TEST_F(SettingsStoreTest, WrongTypesAreReportedByName) {
       {"ArrayIsShowRes", kRegExpandString, 4, "Invalid data type for 'ArrayIsShowRes'"},
       {"ArrayIsShowRes", kRegDword, 4, "Invalid data type for 'ArrayIsShowRes'"},
       {"ArrayIsShowRes", kRegBinary, 29, "Invalid data type for 'ArrayIsShowRes'"},
+      {"MaxFrameRate", kRegString, 3, "Invalid data type for 'MaxFrameRate'"},
+      {"MaxFrameRate", kRegBinary, 4, "Invalid data type for 'MaxFrameRate'"},
   };
   for (const BadValue& c : cases) {
     DeleteCurrentUserKey(kKey);
