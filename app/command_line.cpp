@@ -72,10 +72,19 @@ std::string ReadMolecules(std::string_view value, RunOptions& options) {
   return {};
 }
 
+std::string ReadMoleculeFiles(std::string_view value, RunOptions& options) {
+  if (value.empty()) return "needs a file or folder";
+  options.molecule_files = std::string(value);
+  return {};
+}
+
 const RunOptionRow kRunOptions[] = {
     {"fps", nullptr, "show the frame counter", ReadFps},
     {"molecules", "<a,b,...>", "show only these molecules (names below, any letter case)",
      ReadMolecules},
+    {"molecule-files", "<path>",
+     "show the molecules of this file or folder too (MOL/SDF, PDB, mmCIF, XYZ, .gz)",
+     ReadMoleculeFiles},
 };
 
 const RunOptionRow* FindRunOption(std::string_view name) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "settings/settings_store.h"
 
@@ -11,6 +12,7 @@ namespace gd {
 struct RunOptions {
   std::optional<bool> show_fps;                                // -fps
   std::optional<decltype(TSaverSettings::ShowRes)> molecules;  // -molecules a,b,c
+  std::optional<std::string> molecule_files;                   // -molecule-files <path>
 };
 
 // Puts the options that stand for stored settings over `settings`.

@@ -1,6 +1,7 @@
 // From a molecule text to the model: choosing the next molecule, reading it when Timer1
 // fires, one sphere per atom and one tube per bond, and the default look (element colours
 // with random channel swaps, radii from the atomic masses).
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "molecules/catalogue.h"
 #include "molecules/element_tables.h"
 #include "platform/log.h"
+#include "settings/molecule_folder.h"
 
 namespace gd {
 namespace {
@@ -18,6 +20,9 @@ constexpr float kStartScale = 0.0001f;
 constexpr float kGrowInSeconds = 5;
 constexpr float kUnknownMass = 1.5f;
 constexpr double kRadiusExponent = 0.333;  // not 1/3: the radii have always been these
+// The built-in molecules span up to about this many units; larger structures are shrunk
+// to it, smaller ones keep their size.
+constexpr float kBuiltInSpan = 12;
 
 void SetRandomColour(TGLMaterial& material, RandomSource& random) {
   Color4& c = material.FrontProperties.Emission;
@@ -30,27 +35,84 @@ Vec3 AtomPosition(const TAtom1& atom) {
   return {atom.X, atom.Y, atom.Z};
 }
 
+// Centres the atoms on the middle of their box and shrinks a structure wider than the
+// built-in ones to their span. Gives the factor applied.
+float CentreAndFit(std::vector<TAtom1>& atoms) {
+  if (atoms.empty()) return 1;
+  float lo[3] = {atoms[0].X, atoms[0].Y, atoms[0].Z}, hi[3] = {lo[0], lo[1], lo[2]};
+  for (const TAtom1& a : atoms) {
+    const float p[3] = {a.X, a.Y, a.Z};
+    for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+  }
+  const float span = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+  const float scale = span > kBuiltInSpan ? kBuiltInSpan / span : 1.0f;
+  const double middle[3] = {(double{lo[0]} + hi[0]) / 2, (double{lo[1]} + hi[1]) / 2,
+                            (double{lo[2]} + hi[2]) / 2};
+  for (TAtom1& a : atoms) {
+    a.X = static_cast<float>((a.X - middle[0]) * scale);
+    a.Y = static_cast<float>((a.Y - middle[1]) * scale);
+    a.Z = static_cast<float>((a.Z - middle[2]) * scale);
+  }
+  return scale;
+}
+
 }  // namespace
+
+void TForm1::FindUserMolecules() {
+  std::filesystem::path root;
+  if (MoleculeFilesOption) {
+    root = std::filesystem::path(*MoleculeFilesOption);
+  } else if (const auto stored = LoadMoleculeFolder()) {
+    root = std::filesystem::path(*stored);
+  } else {
+    UserMols.Load(DefaultMoleculeFolder(), false);
+    return;
+  }
+  UserMols.Load(root);
+}
 
 void TForm1::PickNextMolecule() {
   BallsCube1->DeleteChildren();
   JoinCube1->DeleteChildren();
   ModelReady = false;
-  LastMoleculeIndex = ChooseNextMolecule(LastMoleculeIndex, SaverSettings, random);
-  MolLines = LoadMoleculeText(MoleculeNames[LastMoleculeIndex]);
+  PendingUserMolecule.reset();
+  for (;;) {
+    LastMoleculeIndex =
+        ChooseNextMolecule(LastMoleculeIndex, SaverSettings, random, UserMols.Usable());
+    if (LastMoleculeIndex < kMoleculeCount) {
+      MolLines = LoadMoleculeText(MoleculeNames[LastMoleculeIndex]);
+      return;
+    }
+    // A file that no longer reads is reported and left out; the choice is made again.
+    PendingUserMolecule = UserMols.Read(LastMoleculeIndex - kMoleculeCount);
+    if (PendingUserMolecule) return;
+  }
+}
+
+void TForm1::TakeUserMolecule() {
+  HUDTextMolName->Text = UserMols[LastMoleculeIndex - kMoleculeCount].name;
+  Atoms = std::move(PendingUserMolecule->atoms);
+  Bonds = std::move(PendingUserMolecule->bonds);
+  PendingUserMolecule.reset();
+  ModelScale = CentreAndFit(Atoms);
 }
 
 void TForm1::Timer1Timer() {
   Timer1.SetEnabled(false);
   if (!ModelReady) {
-    HUDTextMolName->Text = ReadMoleculeTitle(MolLines);
-    try {
-      ReadMolecule(MolLines, Atoms, Bonds);
-    } catch (const MolReadError&) {
-      // Nothing of a half-read text may be built; the next pick replaces it.
-      Atoms.clear();
-      Bonds.clear();
-      throw;
+    if (PendingUserMolecule) {
+      TakeUserMolecule();
+    } else {
+      HUDTextMolName->Text = ReadMoleculeTitle(MolLines);
+      ModelScale = 1;
+      try {
+        ReadMolecule(MolLines, Atoms, Bonds);
+      } catch (const MolReadError&) {
+        // Nothing of a half-read text may be built; the next pick replaces it.
+        Atoms.clear();
+        Bonds.clear();
+        throw;
+      }
     }
     BuildModel();
     ApplyElementColours();
@@ -79,7 +141,7 @@ void TForm1::BuildModel() {
     auto* tube = JoinCube1->AddNewChild<TGLPipe>();
     tube->AddNode(AtomPosition(Atoms[Bonds[j].FromAtom]));
     tube->AddNode(AtomPosition(Atoms[Bonds[j].ToAtom]));
-    tube->Radius = kBondRadius;
+    tube->Radius = kBondRadius * ModelScale;
     SetRandomColour(tube->Material, random);
     tube->Tag = static_cast<int>(j);
   }
@@ -106,7 +168,8 @@ void TForm1::ApplyMassRadii() {
   for (int i = 0; i < SphereCount(); ++i) {
     TGLSphere& sphere = Sphere(i);
     const double mass = FindElementMass(Atoms[sphere.Tag].LowSymbol).value_or(kUnknownMass);
-    sphere.Radius = static_cast<float>(AtomRadiusFactor * std::pow(0.125 * mass, kRadiusExponent));
+    sphere.Radius = static_cast<float>(AtomRadiusFactor * std::pow(0.125 * mass, kRadiusExponent) *
+                                       ModelScale);
   }
 }
 
