@@ -125,7 +125,7 @@ struct Columns {
 };
 
 void Assign(Columns& c, std::string_view tag, int index) {
-  const std::string_view field = tag.substr(tag.find_first_of("._", 1) + 1);
+  const std::string_view field = tag.substr(std::string_view("_atom_site.").size());
   struct Name {
     const char* name;
     int Columns::*column;

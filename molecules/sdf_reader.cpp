@@ -177,12 +177,15 @@ Structure ReadRecord(LineCursor& cursor) {
     const std::size_t atoms = CountField(counts, 0, 0, counts_line, kMaxAtoms, "atom");
     const std::size_t bonds = CountField(counts, 3, 1, counts_line, kMaxBonds, "bond");
     s.atoms.reserve(atoms);
-    for (std::size_t i = 0; i < atoms; ++i)
-      s.atoms.push_back(V2000Atom(NeedLine(cursor, "all atoms are read"), cursor.LineNumber()));
+    for (std::size_t i = 0; i < atoms; ++i) {
+      const std::string_view line = NeedLine(cursor, "all atoms are read");
+      s.atoms.push_back(V2000Atom(line, cursor.LineNumber()));
+    }
     s.bonds.reserve(bonds);
-    for (std::size_t j = 0; j < bonds; ++j)
-      s.bonds.push_back(
-          V2000Bond(NeedLine(cursor, "all bonds are read"), atoms, cursor.LineNumber()));
+    for (std::size_t j = 0; j < bonds; ++j) {
+      const std::string_view line = NeedLine(cursor, "all bonds are read");
+      s.bonds.push_back(V2000Bond(line, atoms, cursor.LineNumber()));
+    }
   }
   while (const auto line = cursor.Next())
     if (IsRecordEnd(*line)) break;
