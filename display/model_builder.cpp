@@ -2,7 +2,9 @@
 // fires, one sphere per atom and one tube per bond, and the default look (element colours
 // with random channel swaps, radii from the atomic masses).
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -29,6 +31,16 @@ void SetRandomColour(TGLMaterial& material, RandomSource& random) {
   c.r = static_cast<float>(random.Random());
   c.g = static_cast<float>(random.Random());
   c.b = static_cast<float>(random.Random());
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string Seconds(double s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f s", s);
+  return text;
 }
 
 Vec3 AtomPosition(const TAtom1& atom) {
@@ -84,8 +96,15 @@ void TForm1::PickNextMolecule() {
       return;
     }
     // A file that no longer reads is reported and left out; the choice is made again.
+    const auto start = std::chrono::steady_clock::now();
     PendingUserMolecule = UserMols.Read(LastMoleculeIndex - kMoleculeCount);
-    if (PendingUserMolecule) return;
+    if (PendingUserMolecule) {
+      log::Line("molecule-file: read " + UserMols[LastMoleculeIndex - kMoleculeCount].name + " (" +
+                std::to_string(PendingUserMolecule->atoms.size()) + " atoms, " +
+                std::to_string(PendingUserMolecule->bonds.size()) + " bonds) in " +
+                Seconds(SecondsSince(start)));
+      return;
+    }
   }
 }
 
@@ -114,15 +133,18 @@ void TForm1::Timer1Timer() {
         throw;
       }
     }
+    const auto start = std::chrono::steady_clock::now();
     BuildModel();
     ApplyElementColours();
     ApplyMassRadii();
+    const double build_seconds = SecondsSince(start);
     MolCube->Scale = {kStartScale, kStartScale, kStartScale};
     ScaleInEnd = static_cast<float>(GLCadencer1.CurrentTime() + kGrowInSeconds);
     GLCadencer1.SetEnabled(true);
     ModelReady = true;
     log::Line("molecule: " + HUDTextMolName->Text + " (" + std::to_string(Atoms.size()) +
-              " atoms, " + std::to_string(Bonds.size()) + " bonds)");
+              " atoms, " + std::to_string(Bonds.size()) + " bonds) built in " +
+              Seconds(build_seconds));
   }
   HUDTextMolName->ModulateColor.a = 0.99f;
   NameFadeState = 1;

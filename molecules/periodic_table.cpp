@@ -2,7 +2,7 @@
 // ångström (Cordero et al., 2008; low-spin values for Mn, Fe, Co), for reading element
 // columns and for finding bonds by distance.
 #include <array>
-#include <cctype>
+#include <cstdint>
 
 #include "molecules/bond_inference.h"
 #include "molecules/structure.h"
@@ -44,19 +44,32 @@ constexpr std::array<Element, 118> kElements = {{
     {"Ts", kUnmeasured}, {"Og", kUnmeasured},
 }};
 
+int Letter(char c) {
+  if (c >= 'a' && c <= 'z') return c - 'a' + 1;
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 1;
+  return -1;
+}
+
+// Atomic numbers by the letters of the symbol (0 for no second letter), any case: read
+// for every atom of large files, so one look-up instead of a search.
+const std::array<std::uint8_t, 27 * 27>& SymbolTable() {
+  static const auto table = [] {
+    std::array<std::uint8_t, 27 * 27> t{};
+    for (std::size_t i = 0; i < kElements.size(); ++i) {
+      const std::string_view e = kElements[i].symbol;
+      t[Letter(e[0]) * 27 + (e.size() > 1 ? Letter(e[1]) : 0)] = static_cast<std::uint8_t>(i + 1);
+    }
+    return t;
+  }();
+  return table;
+}
+
 // Case-insensitive match of a one- or two-letter symbol.
 int Find(std::string_view s) {
   if (s.empty() || s.size() > 2) return 0;
-  for (std::size_t i = 0; i < kElements.size(); ++i) {
-    const std::string_view e = kElements[i].symbol;
-    if (e.size() != s.size()) continue;
-    bool same = true;
-    for (std::size_t k = 0; k < s.size(); ++k)
-      same = same && std::tolower(static_cast<unsigned char>(s[k])) ==
-                         std::tolower(static_cast<unsigned char>(e[k]));
-    if (same) return static_cast<int>(i) + 1;
-  }
-  return 0;
+  const int first = Letter(s[0]), second = s.size() > 1 ? Letter(s[1]) : 0;
+  if (first < 0 || second < 0) return 0;
+  return SymbolTable()[first * 27 + second];
 }
 
 }  // namespace
