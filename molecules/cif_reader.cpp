@@ -125,7 +125,10 @@ struct Columns {
 };
 
 void Assign(Columns& c, std::string_view tag, int index) {
-  const std::string_view field = tag.substr(std::string_view("_atom_site.").size());
+  constexpr std::size_t kPrefix = std::string_view("_atom_site.").size();
+  if (tag.size() <= kPrefix || !(StartsWith(tag, "_atom_site.") || StartsWith(tag, "_atom_site_")))
+    return;
+  const std::string_view field = tag.substr(kPrefix);
   struct Name {
     const char* name;
     int Columns::*column;
