@@ -48,7 +48,8 @@ Vec3 AtomPosition(const TAtom1& atom) {
 }
 
 // Centres the atoms on the middle of their box and shrinks a structure wider than the
-// built-in ones to their span. Gives the factor applied.
+// built-in ones to their span, measured as the diameter of the sphere about the centre
+// that holds every atom, so that it fits whichever way it turns. Gives the factor applied.
 float CentreAndFit(std::vector<TAtom1>& atoms) {
   if (atoms.empty()) return 1;
   float lo[3] = {atoms[0].X, atoms[0].Y, atoms[0].Z}, hi[3] = {lo[0], lo[1], lo[2]};
@@ -56,16 +57,21 @@ float CentreAndFit(std::vector<TAtom1>& atoms) {
     const float p[3] = {a.X, a.Y, a.Z};
     for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
   }
-  const float span = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
-  const float scale = span > kBuiltInSpan ? kBuiltInSpan / span : 1.0f;
   const double middle[3] = {(double{lo[0]} + hi[0]) / 2, (double{lo[1]} + hi[1]) / 2,
                             (double{lo[2]} + hi[2]) / 2};
+  double reach2 = 0;
+  for (const TAtom1& a : atoms) {
+    const double dx = a.X - middle[0], dy = a.Y - middle[1], dz = a.Z - middle[2];
+    reach2 = std::max(reach2, dx * dx + dy * dy + dz * dz);
+  }
+  const double span = 2 * std::sqrt(reach2);
+  const double scale = span > kBuiltInSpan ? kBuiltInSpan / span : 1.0;
   for (TAtom1& a : atoms) {
     a.X = static_cast<float>((a.X - middle[0]) * scale);
     a.Y = static_cast<float>((a.Y - middle[1]) * scale);
     a.Z = static_cast<float>((a.Z - middle[2]) * scale);
   }
-  return scale;
+  return static_cast<float>(scale);
 }
 
 }  // namespace

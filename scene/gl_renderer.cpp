@@ -217,6 +217,15 @@ void GLRenderer::DrawSubtree(const TGLBaseSceneObject& object, const Mat4& paren
   if (!object.Visible) return;
   const Mat4 model_view = parent_model_view * object.LocalMatrix();
   DrawObject(object, model_view);
+  if (const TGLMaterial* material = ModelBatch::BatchMaterial(object)) {
+    BeginMaterial(material->Effective());
+    glLoadMatrixf(model_view.m);
+    const double pixels_per_unit =
+        viewer_->Width() * frustum_.znear / (frustum_.right - frustum_.left);
+    batch_.Draw(object, model_view, static_cast<float>(pixels_per_unit));
+    EndMaterial();
+    return;
+  }
   for (int i = 0; i < object.Count(); ++i) DrawSubtree(*object.Children(i), model_view);
 }
 
@@ -547,6 +556,7 @@ unsigned GLRenderer::GlowTexture() {
 
 void GLRenderer::ReleaseResources() {
   ReleaseMeshLists();
+  batch_.Release();
   for (const ListEntry& e : lists_) glDeleteLists(e.list, 1);
   lists_.clear();
   for (const TextureEntry& e : textures_) glDeleteTextures(1, &e.texture);
