@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <utility>
 
@@ -33,15 +34,19 @@ void SetRandomColour(TGLMaterial& material, RandomSource& random) {
   c.b = static_cast<float>(random.Random());
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-std::string Seconds(double s) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f s", s);
-  return text;
-}
+// Wall and processor time since a start, as the log shows them: the processor time
+// tells the work apart from waiting on a loaded machine.
+struct Stopwatch {
+  std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+  std::clock_t cpu = std::clock();
+  std::string Text() const {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f s (cpu %.3f s)",
+                  std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(),
+                  static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC);
+    return text;
+  }
+};
 
 Vec3 AtomPosition(const TAtom1& atom) {
   return {atom.X, atom.Y, atom.Z};
@@ -102,13 +107,12 @@ void TForm1::PickNextMolecule() {
       return;
     }
     // A file that no longer reads is reported and left out; the choice is made again.
-    const auto start = std::chrono::steady_clock::now();
+    const Stopwatch watch;
     PendingUserMolecule = UserMols.Read(LastMoleculeIndex - kMoleculeCount);
     if (PendingUserMolecule) {
       log::Line("molecule-file: read " + UserMols[LastMoleculeIndex - kMoleculeCount].name + " (" +
                 std::to_string(PendingUserMolecule->atoms.size()) + " atoms, " +
-                std::to_string(PendingUserMolecule->bonds.size()) + " bonds) in " +
-                Seconds(SecondsSince(start)));
+                std::to_string(PendingUserMolecule->bonds.size()) + " bonds) in " + watch.Text());
       return;
     }
   }
@@ -139,18 +143,18 @@ void TForm1::Timer1Timer() {
         throw;
       }
     }
-    const auto start = std::chrono::steady_clock::now();
+    const Stopwatch watch;
     BuildModel();
     ApplyElementColours();
     ApplyMassRadii();
-    const double build_seconds = SecondsSince(start);
+    const std::string build_time = watch.Text();
     MolCube->Scale = {kStartScale, kStartScale, kStartScale};
     ScaleInEnd = static_cast<float>(GLCadencer1.CurrentTime() + kGrowInSeconds);
     GLCadencer1.SetEnabled(true);
     ModelReady = true;
     log::Line("molecule: " + HUDTextMolName->Text + " (" + std::to_string(Atoms.size()) +
               " atoms, " + std::to_string(Bonds.size()) + " bonds) built in " +
-              Seconds(build_seconds));
+              build_time);
   }
   HUDTextMolName->ModulateColor.a = 0.99f;
   NameFadeState = 1;

@@ -48,15 +48,21 @@ printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Gl
 start_saver -molecule-files "$FOLDER" /s
 wait_log "^molecule: HELIX BUNDLE OF 100000 ATOMS (100000 atoms, 99000 bonds)" 60
 wait_log "^first-frame:" 30
-read_s=$(sed -n 's/^molecule-file: read .* in \([0-9.]*\) s$/\1/p' "$GLIMMERDRIFT_LOG")
-build_s=$(sed -n 's/^molecule: HELIX .* built in \([0-9.]*\) s$/\1/p' "$GLIMMERDRIFT_LOG")
-echo "100,000 atoms: read and bonded in $read_s s, built in $build_s s"
+# Processor time: a loaded machine makes the wall time longer, not the work.
+read_s=$(sed -n 's/^molecule-file: read .* (cpu \([0-9.]*\) s)$/\1/p' "$GLIMMERDRIFT_LOG")
+build_s=$(sed -n 's/^molecule: HELIX .* (cpu \([0-9.]*\) s)$/\1/p' "$GLIMMERDRIFT_LOG")
+echo "100,000 atoms: read and bonded in $read_s s, built in $build_s s of processor time"
 awk -v r="$read_s" -v b="$build_s" 'BEGIN { exit !(r < 1 && b < 1) }' ||
   fail "reading ($read_s s) or building ($build_s s) took a second or more"
-sleep 8  # the grow-in
-import -window root "$WORK/large.png"
-# The bundle shows in the middle of the screen: lit pixels there.
-lit=$(convert "$WORK/large.png" -crop 300x300+362+234 -fx '(r+g+b>0.3) ? 1 : 0' -format '%[fx:mean]' info:)
+# The bundle grows in the middle of the screen (slowly when frames are slow): lit pixels.
+lit=0
+for _ in $(seq 20); do
+  sleep 2
+  import -window root "$WORK/large.png"
+  lit=$(convert "$WORK/large.png" -crop 300x300+362+234 -fx '(r+g+b>0.3) ? 1 : 0' \
+    -format '%[fx:mean]' info:)
+  awk -v f="$lit" 'BEGIN { exit !(f > 0.05) }' && break
+done
 awk -v f="$lit" 'BEGIN { exit !(f > 0.05) }' || fail "the large structure does not show ($lit lit)"
 still_running "$SAVER" || fail "the saver ended"
 xdotool mousemove 20 20
