@@ -153,8 +153,7 @@ void TForm1::Timer1Timer() {
     GLCadencer1.SetEnabled(true);
     ModelReady = true;
     log::Line("molecule: " + HUDTextMolName->Text + " (" + std::to_string(Atoms.size()) +
-              " atoms, " + std::to_string(Bonds.size()) + " bonds) built in " +
-              build_time);
+              " atoms, " + std::to_string(Bonds.size()) + " bonds) built in " + build_time);
   }
   HUDTextMolName->ModulateColor.a = 0.99f;
   NameFadeState = 1;
@@ -200,8 +199,8 @@ void TForm1::ApplyMassRadii() {
   for (int i = 0; i < SphereCount(); ++i) {
     TGLSphere& sphere = Sphere(i);
     const double mass = FindElementMass(Atoms[sphere.Tag].LowSymbol).value_or(kUnknownMass);
-    sphere.Radius = static_cast<float>(AtomRadiusFactor * std::pow(0.125 * mass, kRadiusExponent) *
-                                       ModelScale);
+    sphere.Radius =
+        static_cast<float>(AtomRadiusFactor * std::pow(0.125 * mass, kRadiusExponent) * ModelScale);
   }
 }
 

@@ -73,8 +73,19 @@ std::vector<float> Radii(const std::vector<TAtom1>& atoms) {
 
 // Half of the 26 neighbours plus the cell itself: each pair of cells is visited once.
 constexpr std::array<std::array<int, 3>, 13> kHalfShell = {{
-    {1, 0, 0}, {-1, 1, 0}, {0, 1, 0}, {1, 1, 0}, {-1, -1, 1}, {0, -1, 1}, {1, -1, 1},
-    {-1, 0, 1}, {0, 0, 1}, {1, 0, 1}, {-1, 1, 1}, {0, 1, 1}, {1, 1, 1},
+    {1, 0, 0},
+    {-1, 1, 0},
+    {0, 1, 0},
+    {1, 1, 0},
+    {-1, -1, 1},
+    {0, -1, 1},
+    {1, -1, 1},
+    {-1, 0, 1},
+    {0, 0, 1},
+    {1, 0, 1},
+    {-1, 1, 1},
+    {0, 1, 1},
+    {1, 1, 1},
 }};
 
 }  // namespace
@@ -117,8 +128,8 @@ void InferBonds(const std::vector<TAtom1>& atoms, std::vector<TBond>& bonds,
     const float d2 = dx * dx + dy * dy + dz * dz;
     const float reach = radii[i] + radii[j] + kBondTolerance;
     if (d2 > reach * reach || d2 < min2) return;
-    bonds.push_back({static_cast<std::int32_t>(std::min(i, j)),
-                     static_cast<std::int32_t>(std::max(i, j))});
+    bonds.push_back(
+        {static_cast<std::int32_t>(std::min(i, j)), static_cast<std::int32_t>(std::max(i, j))});
   };
 
   bonds.reserve(bonds.size() + n + n / 4);

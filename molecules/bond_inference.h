@@ -16,8 +16,8 @@
 
 namespace gd {
 
-inline constexpr float kBondTolerance = 0.45f;    // ångström beyond the radii's sum
-inline constexpr float kMinBondLength = 0.4f;     // closer atoms are not bonded
+inline constexpr float kBondTolerance = 0.45f;  // ångström beyond the radii's sum
+inline constexpr float kMinBondLength = 0.4f;   // closer atoms are not bonded
 inline constexpr float kUnknownCovalentRadius = 0.75f;
 inline constexpr std::size_t kMaxAtomsPerCell = 256;
 

@@ -41,8 +41,9 @@ int ChooseNextMolecule(int last_index, const TSaverSettings& settings, RandomSou
                        std::span<const std::uint8_t> user_usable) {
   const int total = kMoleculeCount + static_cast<int>(user_usable.size());
   const auto enabled = [&](int index) {
-    return index < kMoleculeCount ? settings.ShowRes[index] != 0
-                                  : user_usable[static_cast<std::size_t>(index - kMoleculeCount)] != 0;
+    return index < kMoleculeCount
+               ? settings.ShowRes[index] != 0
+               : user_usable[static_cast<std::size_t>(index - kMoleculeCount)] != 0;
   };
   for (int attempt = 0; attempt < kPickTries; ++attempt) {
     const int index = random.Random(total);

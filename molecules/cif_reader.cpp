@@ -74,8 +74,8 @@ class Tokenizer {
  private:
   static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
   void Advance() {
-    if (text_[pos_] == '\n' || (text_[pos_] == '\r' && (pos_ + 1 >= text_.size() ||
-                                                         text_[pos_ + 1] != '\n')))
+    if (text_[pos_] == '\n' ||
+        (text_[pos_] == '\r' && (pos_ + 1 >= text_.size() || text_[pos_ + 1] != '\n')))
       ++line_;
     ++pos_;
   }
@@ -134,12 +134,18 @@ void Assign(Columns& c, std::string_view tag, int index) {
     int Columns::*column;
   };
   static constexpr Name kNames[] = {
-      {"type_symbol", &Columns::type},      {"label", &Columns::label},
-      {"label_atom_id", &Columns::atom_id}, {"Cartn_x", &Columns::x},
-      {"Cartn_y", &Columns::y},             {"Cartn_z", &Columns::z},
-      {"fract_x", &Columns::fx},            {"fract_y", &Columns::fy},
-      {"fract_z", &Columns::fz},            {"pdbx_PDB_model_num", &Columns::model},
-      {"label_alt_id", &Columns::alt},      {"label_seq_id", &Columns::seq},
+      {"type_symbol", &Columns::type},
+      {"label", &Columns::label},
+      {"label_atom_id", &Columns::atom_id},
+      {"Cartn_x", &Columns::x},
+      {"Cartn_y", &Columns::y},
+      {"Cartn_z", &Columns::z},
+      {"fract_x", &Columns::fx},
+      {"fract_y", &Columns::fy},
+      {"fract_z", &Columns::fz},
+      {"pdbx_PDB_model_num", &Columns::model},
+      {"label_alt_id", &Columns::alt},
+      {"label_seq_id", &Columns::seq},
       {"label_asym_id", &Columns::asym},
   };
   for (const Name& n : kNames)
@@ -170,15 +176,16 @@ Structure ReadCif(std::string_view text) {
     } else if (IsTag(*t)) {
       const std::string_view tag = t->text;
       const std::optional<Token> value = tokens.Next();
-      if (!value || IsTag(*value) || IsKeyword(*value)) Fail(t->line, std::string(tag) + " has no value");
+      if (!value || IsTag(*value) || IsKeyword(*value))
+        Fail(t->line, std::string(tag) + " has no value");
       if (tag == "_struct.title" && !IsNull(value->text))
         s.title = structure_text::CleanTitle(value->text.substr(0, 4096));
       const std::pair<const char*, double Cell::*> kCell[] = {
-          {"_cell_length_a", &Cell::a},  {"_cell_length_b", &Cell::b},
-          {"_cell_length_c", &Cell::c},  {"_cell_angle_alpha", &Cell::alpha},
+          {"_cell_length_a", &Cell::a},      {"_cell_length_b", &Cell::b},
+          {"_cell_length_c", &Cell::c},      {"_cell_angle_alpha", &Cell::alpha},
           {"_cell_angle_beta", &Cell::beta}, {"_cell_angle_gamma", &Cell::gamma},
-          {"_cell.length_a", &Cell::a},  {"_cell.length_b", &Cell::b},
-          {"_cell.length_c", &Cell::c},  {"_cell.angle_alpha", &Cell::alpha},
+          {"_cell.length_a", &Cell::a},      {"_cell.length_b", &Cell::b},
+          {"_cell.length_c", &Cell::c},      {"_cell.angle_alpha", &Cell::alpha},
           {"_cell.angle_beta", &Cell::beta}, {"_cell.angle_gamma", &Cell::gamma}};
       for (const auto& [name, field] : kCell)
         if (tag == name && !IsNull(value->text)) cell.*field = Number(*value);
@@ -188,13 +195,15 @@ Structure ReadCif(std::string_view text) {
       const std::size_t loop_line = t->line;
       while ((t = tokens.Next()) && IsTag(*t)) tags.push_back(t->text);
       if (tags.empty()) Fail(loop_line, "a loop_ without tags");
-      const bool atom_site = StartsWith(tags[0], "_atom_site.") ||
-                             StartsWith(tags[0], "_atom_site_");
+      const bool atom_site =
+          StartsWith(tags[0], "_atom_site.") || StartsWith(tags[0], "_atom_site_");
       Columns c;
       for (std::size_t i = 0; i < tags.size(); ++i)
-        if (atom_site && !StartsWith(tags[i], "_atom_site_aniso")) Assign(c, tags[i], static_cast<int>(i));
+        if (atom_site && !StartsWith(tags[i], "_atom_site_aniso"))
+          Assign(c, tags[i], static_cast<int>(i));
       const bool cartesian = c.x >= 0 && c.y >= 0 && c.z >= 0;
-      const bool use = atom_site && !atoms_read && (cartesian || (c.fx >= 0 && c.fy >= 0 && c.fz >= 0));
+      const bool use =
+          atom_site && !atoms_read && (cartesian || (c.fx >= 0 && c.fy >= 0 && c.fz >= 0));
       std::string first_model, last_alternate;
       std::string scratch;
       while (t && !IsTag(*t) && !IsKeyword(*t)) {
@@ -202,7 +211,8 @@ Structure ReadCif(std::string_view text) {
         for (std::size_t i = 0; i < tags.size(); ++i) {
           if (!t || IsTag(*t) || IsKeyword(*t))
             Fail(row.empty() ? loop_line : row.back().line,
-                 "a row of the loop has fewer values than its " + std::to_string(tags.size()) + " tags");
+                 "a row of the loop has fewer values than its " + std::to_string(tags.size()) +
+                     " tags");
           row.push_back(*t);
           t = tokens.Next();
         }
@@ -215,15 +225,17 @@ Structure ReadCif(std::string_view text) {
           if (field(c.model) != first_model) continue;
         }
         if (!IsNull(field(c.alt))) {
-          const std::string key = std::string(field(c.atom_id)) + '|' +
-                                  std::string(field(c.seq)) + '|' + std::string(field(c.asym));
+          const std::string key = std::string(field(c.atom_id)) + '|' + std::string(field(c.seq)) +
+                                  '|' + std::string(field(c.asym));
           if (key == last_alternate) continue;
           last_alternate = key;
         }
         if (s.atoms.size() >= kMaxAtoms)
-          Fail(row[0].line, "more than " + std::to_string(kMaxAtoms) + " atoms, more than this saver reads");
+          Fail(row[0].line,
+               "more than " + std::to_string(kMaxAtoms) + " atoms, more than this saver reads");
         std::string element = ElementFromLabel(field(c.type));
-        if (element.empty()) element = ElementFromLabel(field(c.atom_id >= 0 ? c.atom_id : c.label));
+        if (element.empty())
+          element = ElementFromLabel(field(c.atom_id >= 0 ? c.atom_id : c.label));
         if (element.empty()) element = std::string(field(c.type));
         if (cartesian) {
           s.atoms.push_back(structure_text::MakeAtom(

@@ -133,7 +133,8 @@ void ReadV3000(LineCursor& cursor, Structure& s) {
     } else if (t == "BEGIN BOND") {
       for (std::size_t j = 0; j < bond_count; ++j) {
         line = V30Line(cursor, n);
-        if (structure_text::Words(line, w, 4) < 4) Fail(n, "a V3000 bond needs id, type, two atoms");
+        if (structure_text::Words(line, w, 4) < 4)
+          Fail(n, "a V3000 bond needs id, type, two atoms");
         TBond bond;
         for (int k = 0; k < 2; ++k) {
           const long long id = structure_text::Integer(w[2 + k], n);

@@ -44,9 +44,8 @@ void Walk(const fs::path& dir, int depth, std::set<fs::path>& visited, FolderSca
   fs::directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) entries.push_back(*it);
   if (ec) scan.problems.push_back(PathText(dir) + ": cannot be listed (" + ec.message() + ")");
-  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-    return a.path().filename() < b.path().filename();
-  });
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
   for (const fs::directory_entry& e : entries) {
     if (PassedOver(e.path().filename())) continue;
     if (e.is_directory(ec)) {

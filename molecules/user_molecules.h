@@ -46,7 +46,7 @@ std::string FileTitle(const std::filesystem::path& path);
 
 struct UserMolecule {
   std::filesystem::path file;
-  std::string name;  // as the overlay shows it: Windows-1251, upper case
+  std::string name;         // as the overlay shows it: Windows-1251, upper case
   bool mol_record = false;  // a record of a MOL/SD file, read again from its offset
   std::size_t offset = 0, first_line = 0;
 };

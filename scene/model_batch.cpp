@@ -78,8 +78,8 @@ void EmitSpheres(const TGLBaseSceneObject& group, int detail, int bucket, float 
                             static_cast<float>(std::cos(lon) * std::cos(lat))};
         }
       }
-      for (const Vec3& v : {corner[0][0], corner[0][1], corner[1][1], corner[0][0], corner[1][1],
-                            corner[1][0]})
+      for (const Vec3& v :
+           {corner[0][0], corner[0][1], corner[1][1], corner[0][0], corner[1][1], corner[1][0]})
         unit.push_back(v);
     }
   }
@@ -166,8 +166,7 @@ ModelBatch::Entry& ModelBatch::EntryFor(const TGLBaseSceneObject& group) {
   return entries_.back();
 }
 
-void ModelBatch::Compile(const TGLBaseSceneObject& group, Entry& entry, int detail,
-                         float largest) {
+void ModelBatch::Compile(const TGLBaseSceneObject& group, Entry& entry, int detail, float largest) {
   const bool spheres = group.Children(0)->Kind() == SceneKind::kSphere;
   for (int b = 0; b < kLists; ++b) {
     glNewList(entry.list + b, GL_COMPILE);
@@ -190,8 +189,8 @@ void ModelBatch::Draw(const TGLBaseSceneObject& group, const Mat4& model_view,
   int detail = 0;
   if (radius_px >= (spheres ? kPointRadiusPx : kLineRadiusPx)) {
     detail = radius_px < 8 ? 1 : radius_px < 16 ? 2 : radius_px < 32 ? 3 : 4;
-    while (detail > 0 && (spheres ? SphereVertices(detail) : PipeVertices(detail)) * n >
-                             kVertexBudget)
+    while (detail > 0 &&
+           (spheres ? SphereVertices(detail) : PipeVertices(detail)) * n > kVertexBudget)
       --detail;
   }
   Entry& entry = EntryFor(group);
@@ -204,9 +203,8 @@ void ModelBatch::Draw(const TGLBaseSceneObject& group, const Mat4& model_view,
                GL_COLOR_BUFFER_BIT);
   glColorMaterial(GL_FRONT, GL_EMISSION);
   glEnable(GL_COLOR_MATERIAL);
-  if (const TGLMaterial* m = BatchMaterial(group); m && m->MaterialLibrary &&
-                                                   !m->LibMaterialName.empty() &&
-                                                   &m->Effective() != m)
+  if (const TGLMaterial* m = BatchMaterial(group);
+      m && m->MaterialLibrary && !m->LibMaterialName.empty() && &m->Effective() != m)
     glDisable(GL_COLOR_MATERIAL);  // a library material holds for the whole group
   if (detail == 0) {
     // Points and lines face the viewer: one normal towards the eye, in the group's frame.

@@ -46,10 +46,14 @@ int main(int argc, char** argv) {
   int width = 1920, height = 1080, frames = 30;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--width") && i + 1 < argc) width = std::atoi(argv[++i]);
-    else if (!std::strcmp(argv[i], "--height") && i + 1 < argc) height = std::atoi(argv[++i]);
-    else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) frames = std::atoi(argv[++i]);
-    else files.emplace_back(argv[i]);
+    if (!std::strcmp(argv[i], "--width") && i + 1 < argc)
+      width = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--height") && i + 1 < argc)
+      height = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc)
+      frames = std::atoi(argv[++i]);
+    else
+      files.emplace_back(argv[i]);
   }
   std::unique_ptr<gd::Platform> platform = gd::CreateSystemPlatform();
   gd::SeededRandom random(12345);
@@ -102,9 +106,10 @@ int main(int argc, char** argv) {
       form.RenderIfNeeded();
     });
     const double per_atom = (Resident() - before) / static_cast<double>(atoms);
-    std::printf("%7zu atoms: read+bond %.3f s, build %.3f s, frame %.2f ms = %.1f x floor, "
-                "%.0f bytes per atom\n",
-                atoms, read, build, cost, cost / floor, per_atom);
+    std::printf(
+        "%7zu atoms: read+bond %.3f s, build %.3f s, frame %.2f ms = %.1f x floor, "
+        "%.0f bytes per atom\n",
+        atoms, read, build, cost, cost / floor, per_atom);
     std::fflush(stdout);
   }
   form.OnClose();

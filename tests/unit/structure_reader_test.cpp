@@ -68,10 +68,9 @@ TEST(ReadStructures, EachFormatFromAFixture) {
       // the water and distances for the rest.
       {"glycine_models.pdb", StructureFormat::kPdb, 1,
        "A GLYCINE WITH ONE WATER, TWO MODELS AND AN ALTERNATE LOCATION", "N C C O Fe O H H ", 5},
-      {"water_methane.cif", StructureFormat::kCif, 1, "Water and methane, two models",
-       "O H H C H ", 3},
-      {"ethanol_frames.xyz", StructureFormat::kXyz, 1, "ethanol, frame 1", "C C O H H H H H H ",
-       8},
+      {"water_methane.cif", StructureFormat::kCif, 1, "Water and methane, two models", "O H H C H ",
+       3},
+      {"ethanol_frames.xyz", StructureFormat::kXyz, 1, "ethanol, frame 1", "C C O H H H H H H ", 8},
       {"rock_salt.cif", StructureFormat::kCif, 1, "", "Na Cl ", 1},
   };
   for (const Case& c : cases) {
@@ -101,8 +100,12 @@ TEST(ReadStructures, RecordsCoordinatesAndOffsets) {
   // A record read again from its offset is the same record.
   std::vector<Structure> again;
   ReadMolRecords(
-      sdf, [&](Structure&& s) { again.push_back(std::move(s)); return true; }, nullptr, true,
-      all[1].offset, all[1].first_line);
+      sdf,
+      [&](Structure&& s) {
+        again.push_back(std::move(s));
+        return true;
+      },
+      nullptr, true, all[1].offset, all[1].first_line);
   ASSERT_EQ(again.size(), 1u);
   EXPECT_EQ(again[0].title, "formaldehyde");
 
@@ -173,17 +176,24 @@ TEST(ReadStructures, BadFilesNameTheirPlace) {
     const char* message;  // part of the error
   };
   const Case cases[] = {
-      {"truncated", sdf.substr(0, sdf.find("   -1.1867")), "line 7: the text ends before all atoms"},
+      {"truncated", sdf.substr(0, sdf.find("   -1.1867")),
+       "line 7: the text ends before all atoms"},
       {"wrong counts", wrong_count, "line 22: 'M' is not an integer"},
       {"bad number", bad_number, "line 5: '1.1x79' is not a coordinate"},
       {"bond to nothing", bad_bond, "line 14: bond to atom 42, outside 1..9"},
-      {"junk", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10) + sdf, "byte 7: binary data"},
+      {"junk",
+       std::string("\x7f"
+                   "ELF\x02\x01\x01\0\0\0",
+                   10) +
+           sdf,
+       "byte 7: binary data"},
       {"text", "Dear colleague,\nplease find attached\n", "not a molecule file"},
       {"huge count", "99999999\n\nH 0 0 0\n", "line 1: 99999999 atoms, more than"},
       {"pdb without atoms", "HEADER    NOTHING\nREMARK 1\nEND\n", "no ATOM or HETATM"},
       {"cif cut in a row", "data_x\nloop_\n_atom_site.Cartn_x\n_atom_site.Cartn_y\n1.0\n",
        "line 5: a row of the loop has fewer values"},
-      {"v3000 cut", Fixture("formaldehyde_v3000.mol").substr(0, 200), "line 10: a continued V3000 line is not continued"},
+      {"v3000 cut", Fixture("formaldehyde_v3000.mol").substr(0, 200),
+       "line 10: a continued V3000 line is not continued"},
   };
   for (const Case& c : cases) {
     try {
@@ -221,7 +231,12 @@ TEST(ReadStructures, ABadRecordOfAnSdfIsLeftOutAlone) {
   Problems problems;
   std::vector<std::string> titles;
   ReadStructures(
-      sdf, [&](Structure&& s) { titles.push_back(s.title); return true; }, &problems);
+      sdf,
+      [&](Structure&& s) {
+        titles.push_back(s.title);
+        return true;
+      },
+      &problems);
   EXPECT_EQ(titles, std::vector<std::string>{"formaldehyde"});
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_NE(problems[0].find("line 5"), std::string::npos) << problems[0];

@@ -83,8 +83,9 @@ TEST(FindMoleculeFiles, LinkLoopsAndDeepFoldersEnd) {
 TEST(UserMolecules, GoodFilesJoinBadOnesAreLeftOut) {
   const fs::path root = FreshDir("gd-user");
   Write(root / "b_chain.xyz", Xyz("", 4, 1.5f));  // no comment: the file name is the title
-  Write(root / "a_records.sdf", std::string("first\n\n\n  1  0\n    0.0 0.0 0.0 C  0\nM  END\n$$$$\n") +
-                                    "second\n\n\n  1  0\n    0.0 0.0 0.0 N  0\nM  END\n$$$$\n");
+  Write(root / "a_records.sdf",
+        std::string("first\n\n\n  1  0\n    0.0 0.0 0.0 C  0\nM  END\n$$$$\n") +
+            "second\n\n\n  1  0\n    0.0 0.0 0.0 N  0\nM  END\n$$$$\n");
   Write(root / "c_bad.pdb", "ATOM      1  N   GLY A   1      -1.1x5   0.338   0.000\n");
   UserMolecules mols;
   mols.Load(root);
