@@ -5,9 +5,9 @@
 #include <set>
 
 #include "molecules/bond_inference.h"
-#include "molecules/cp1251.h"
 #include "molecules/molecule_file.h"
 #include "molecules/text_helpers.h"
+#include "platform/cp1251.h"
 #include "platform/log.h"
 
 namespace gd {
