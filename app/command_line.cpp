@@ -89,11 +89,20 @@ std::string ReadMaxFps(std::string_view value, RunOptions& options) {
   return {};
 }
 
+std::string ReadMoleculeFiles(std::string_view value, RunOptions& options) {
+  if (value.empty()) return "needs a file or folder";
+  options.molecule_files = std::string(value);
+  return {};
+}
+
 const RunOptionRow kRunOptions[] = {
     {"fps", nullptr, "show the frame counter", ReadFps},
     {"molecules", "<a,b,...>", "show only these molecules (names below, any letter case)",
      ReadMolecules},
     {"max-fps", "<n>", "draw at most n frames a second (0: as many as it can)", ReadMaxFps},
+    {"molecule-files", "<path>",
+     "show the molecules of this file or folder too (MOL/SDF, PDB, mmCIF, XYZ, .gz)",
+     ReadMoleculeFiles},
 };
 
 const RunOptionRow* FindRunOption(std::string_view name) {

@@ -55,6 +55,7 @@ void TForm1::FormCreate() {
   HUDTextHelp->Text = HelpText();
   HUDTextHelp->Tag = 20;
   HUDTextHelp->TagFloat = static_cast<float>(GLCadencer1.CurrentTime());
+  FindUserMolecules();
   PickNextMolecule();
   Timer1.SetEnabled(true);
 }

@@ -13,11 +13,13 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/run_options.h"
 #include "molecules/mol_reader.h"
+#include "molecules/user_molecules.h"
 #include "platform/platform.h"
 #include "platform/random.h"
 #include "platform/timer.h"
@@ -55,6 +57,9 @@ class TForm1 final : public WindowEvents {
   Window* NativeWindow() const { return window_; }
 
   // [SECTION] Molecules and the model
+  // Finds the user's own molecules (the -molecule-files option, else the setting, else
+  // the default folder); FormCreate calls it before the first pick.
+  void FindUserMolecules();
   void PickNextMolecule();
   void Timer1Timer();
   void BuildModel();
@@ -161,6 +166,14 @@ class TForm1 final : public WindowEvents {
   RunOptions CommandLineOptions;  // over SaverSettings once read; never stored
   int LastMoleculeIndex = -1;
   std::vector<std::string> MolLines;
+  // The user's molecules take the indices from kMoleculeCount on; the one picked waits
+  // here, read, until Timer1 builds it.
+  std::optional<std::string> MoleculeFilesOption;
+  UserMolecules UserMols;
+  std::optional<Structure> PendingUserMolecule;
+  // Positions and radii of the model are multiplied by this, so that a structure much
+  // larger than the built-in ones fits the view as they do; 1 for those.
+  float ModelScale = 1;
   std::vector<TAtom1> Atoms;
   std::vector<TBond> Bonds;
   std::vector<std::string> DistinctElements;
@@ -197,6 +210,7 @@ class TForm1 final : public WindowEvents {
   void RunZoomPulse(double dt, double new_time);
   void RunAtomPulse(double dt, double new_time);
   void ScaleRadii(bool spheres, bool grow);
+  void TakeUserMolecule();
 
   Window* window_ = nullptr;
   TScreenSaver* screen_saver_ = nullptr;

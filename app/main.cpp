@@ -44,6 +44,7 @@ int Run(const gd::Command& command) {
   gd::TScreenSaver saver(*platform, form, form.timers);
   form.AttachScreenSaver(&saver);
   form.CommandLineOptions = command.options;
+  form.MoleculeFilesOption = command.options.molecule_files;
   saver.Loaded(command.decision);
   form.Guard([&] { form.FormCreate(); });
   if (saver.EndRequested()) return form.DialogFailed ? kExitNoWindow : 0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "settings/settings_store.h"
 
@@ -13,6 +14,7 @@ struct RunOptions {
   std::optional<bool> show_fps;                                // -fps
   std::optional<decltype(TSaverSettings::ShowRes)> molecules;  // -molecules a,b,c
   std::optional<std::uint32_t> max_frame_rate;                 // -max-fps N
+  std::optional<std::string> molecule_files;                   // -molecule-files <path>
 };
 
 // Puts the options that stand for stored settings over `settings`.

@@ -127,7 +127,7 @@ void TForm1::ApplyRandomPolygonModes() {
 
 void TForm1::ApplyUniformAtomRadius() {
   const float radius = random.Random(2) == 0 ? 0.5f : random.Random(6) / 10.0f + 0.2f;
-  for (int i = 0; i < SphereCount(); ++i) Sphere(i).Radius = radius;
+  for (int i = 0; i < SphereCount(); ++i) Sphere(i).Radius = radius * ModelScale;
 }
 
 void TForm1::ApplyRandomAtomColours() {
@@ -153,7 +153,7 @@ void TForm1::ApplyRandomBondRadius() {
     case 3: radius = 0.02f; break;
     case 4: radius = 0.1f; break;
   }
-  for (int i = 0; i < TubeCount(); ++i) Tube(i).Radius = radius;
+  for (int i = 0; i < TubeCount(); ++i) Tube(i).Radius = radius * ModelScale;
 }
 
 void TForm1::ApplyElementRandomColours() {

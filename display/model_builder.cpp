@@ -1,7 +1,11 @@
 // From a molecule text to the model: choosing the next molecule, reading it when Timer1
 // fires, one sphere per atom and one tube per bond, and the default look (element colours
 // with random channel swaps, radii from the atomic masses).
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <string>
 #include <utility>
 
@@ -9,6 +13,7 @@
 #include "molecules/catalogue.h"
 #include "molecules/element_tables.h"
 #include "platform/log.h"
+#include "settings/molecule_folder.h"
 
 namespace gd {
 namespace {
@@ -18,6 +23,9 @@ constexpr float kStartScale = 0.0001f;
 constexpr float kGrowInSeconds = 5;
 constexpr float kUnknownMass = 1.5f;
 constexpr double kRadiusExponent = 0.333;  // not 1/3: the radii have always been these
+// The built-in molecules span up to about this many units; larger structures are shrunk
+// to it, smaller ones keep their size.
+constexpr float kBuiltInSpan = 12;
 
 void SetRandomColour(TGLMaterial& material, RandomSource& random) {
   Color4& c = material.FrontProperties.Emission;
@@ -26,45 +34,130 @@ void SetRandomColour(TGLMaterial& material, RandomSource& random) {
   c.b = static_cast<float>(random.Random());
 }
 
+// Wall and processor time since a start, as the log shows them: the processor time
+// tells the work apart from waiting on a loaded machine.
+struct Stopwatch {
+  std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+  std::clock_t cpu = std::clock();
+  std::string Text() const {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f s (cpu %.3f s)",
+                  std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(),
+                  static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC);
+    return text;
+  }
+};
+
 Vec3 AtomPosition(const TAtom1& atom) {
   return {atom.X, atom.Y, atom.Z};
 }
 
+// Centres the atoms on the middle of their box and shrinks a structure wider than the
+// built-in ones to their span, measured as the diameter of the sphere about the centre
+// that holds every atom, so that it fits whichever way it turns. Gives the factor applied.
+float CentreAndFit(std::vector<TAtom1>& atoms) {
+  if (atoms.empty()) return 1;
+  float lo[3] = {atoms[0].X, atoms[0].Y, atoms[0].Z}, hi[3] = {lo[0], lo[1], lo[2]};
+  for (const TAtom1& a : atoms) {
+    const float p[3] = {a.X, a.Y, a.Z};
+    for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+  }
+  const double middle[3] = {(double{lo[0]} + hi[0]) / 2, (double{lo[1]} + hi[1]) / 2,
+                            (double{lo[2]} + hi[2]) / 2};
+  double reach2 = 0;
+  for (const TAtom1& a : atoms) {
+    const double dx = a.X - middle[0], dy = a.Y - middle[1], dz = a.Z - middle[2];
+    reach2 = std::max(reach2, dx * dx + dy * dy + dz * dz);
+  }
+  const double span = 2 * std::sqrt(reach2);
+  const double scale = span > kBuiltInSpan ? kBuiltInSpan / span : 1.0;
+  for (TAtom1& a : atoms) {
+    a.X = static_cast<float>((a.X - middle[0]) * scale);
+    a.Y = static_cast<float>((a.Y - middle[1]) * scale);
+    a.Z = static_cast<float>((a.Z - middle[2]) * scale);
+  }
+  return static_cast<float>(scale);
+}
+
 }  // namespace
+
+void TForm1::FindUserMolecules() {
+  std::filesystem::path root;
+  if (MoleculeFilesOption) {
+    root = std::filesystem::path(*MoleculeFilesOption);
+  } else if (const auto stored = LoadMoleculeFolder()) {
+    root = std::filesystem::path(*stored);
+  } else {
+    UserMols.Load(DefaultMoleculeFolder(), false);
+    return;
+  }
+  UserMols.Load(root);
+}
 
 void TForm1::PickNextMolecule() {
   BallsCube1->DeleteChildren();
   JoinCube1->DeleteChildren();
   ModelReady = false;
-  LastMoleculeIndex = ChooseNextMolecule(LastMoleculeIndex, SaverSettings, random);
-  if (!FirstMolecule.empty()) {
-    MolLines = LoadMoleculeText(std::exchange(FirstMolecule, {}));
-    return;
+  PendingUserMolecule.reset();
+  for (;;) {
+    LastMoleculeIndex =
+        ChooseNextMolecule(LastMoleculeIndex, SaverSettings, random, UserMols.Usable());
+    if (!FirstMolecule.empty()) {
+      MolLines = LoadMoleculeText(std::exchange(FirstMolecule, {}));
+      return;
+    }
+    if (LastMoleculeIndex < kMoleculeCount) {
+      MolLines = LoadMoleculeText(MoleculeNames[LastMoleculeIndex]);
+      return;
+    }
+    // A file that no longer reads is reported and left out; the choice is made again.
+    const Stopwatch watch;
+    PendingUserMolecule = UserMols.Read(LastMoleculeIndex - kMoleculeCount);
+    if (PendingUserMolecule) {
+      log::Line("molecule-file: read " + UserMols[LastMoleculeIndex - kMoleculeCount].name + " (" +
+                std::to_string(PendingUserMolecule->atoms.size()) + " atoms, " +
+                std::to_string(PendingUserMolecule->bonds.size()) + " bonds) in " + watch.Text());
+      return;
+    }
   }
-  MolLines = LoadMoleculeText(MoleculeNames[LastMoleculeIndex]);
+}
+
+void TForm1::TakeUserMolecule() {
+  HUDTextMolName->Text = UserMols[LastMoleculeIndex - kMoleculeCount].name;
+  Atoms = std::move(PendingUserMolecule->atoms);
+  Bonds = std::move(PendingUserMolecule->bonds);
+  PendingUserMolecule.reset();
+  ModelScale = CentreAndFit(Atoms);
 }
 
 void TForm1::Timer1Timer() {
   Timer1.SetEnabled(false);
   if (!ModelReady) {
-    HUDTextMolName->Text = ReadMoleculeTitle(MolLines);
-    try {
-      ReadMolecule(MolLines, Atoms, Bonds);
-    } catch (const MolReadError&) {
-      // Nothing of a half-read text may be built; the next pick replaces it.
-      Atoms.clear();
-      Bonds.clear();
-      throw;
+    if (PendingUserMolecule) {
+      TakeUserMolecule();
+    } else {
+      HUDTextMolName->Text = ReadMoleculeTitle(MolLines);
+      ModelScale = 1;
+      try {
+        ReadMolecule(MolLines, Atoms, Bonds);
+      } catch (const MolReadError&) {
+        // Nothing of a half-read text may be built; the next pick replaces it.
+        Atoms.clear();
+        Bonds.clear();
+        throw;
+      }
     }
+    const Stopwatch watch;
     BuildModel();
     ApplyElementColours();
     ApplyMassRadii();
+    const std::string build_time = watch.Text();
     MolCube->Scale = {kStartScale, kStartScale, kStartScale};
     ScaleInEnd = static_cast<float>(GLCadencer1.CurrentTime() + kGrowInSeconds);
     GLCadencer1.SetEnabled(true);
     ModelReady = true;
     log::Line("molecule: " + HUDTextMolName->Text + " (" + std::to_string(Atoms.size()) +
-              " atoms, " + std::to_string(Bonds.size()) + " bonds)");
+              " atoms, " + std::to_string(Bonds.size()) + " bonds) built in " + build_time);
   }
   HUDTextMolName->ModulateColor.a = 0.99f;
   NameFadeState = 1;
@@ -83,7 +176,7 @@ void TForm1::BuildModel() {
     auto* tube = JoinCube1->AddNewChild<TGLPipe>();
     tube->AddNode(AtomPosition(Atoms[Bonds[j].FromAtom]));
     tube->AddNode(AtomPosition(Atoms[Bonds[j].ToAtom]));
-    tube->Radius = kBondRadius;
+    tube->Radius = kBondRadius * ModelScale;
     SetRandomColour(tube->Material, random);
     tube->Tag = static_cast<int>(j);
   }
@@ -110,7 +203,8 @@ void TForm1::ApplyMassRadii() {
   for (int i = 0; i < SphereCount(); ++i) {
     TGLSphere& sphere = Sphere(i);
     const double mass = FindElementMass(Atoms[sphere.Tag].LowSymbol).value_or(kUnknownMass);
-    sphere.Radius = static_cast<float>(AtomRadiusFactor * std::pow(0.125 * mass, kRadiusExponent));
+    sphere.Radius =
+        static_cast<float>(AtomRadiusFactor * std::pow(0.125 * mass, kRadiusExponent) * ModelScale);
   }
 }
 

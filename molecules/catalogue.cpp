@@ -37,13 +37,20 @@ const std::array<const char*, kMoleculeCount> MoleculeNames = {
     "theobromine",
 };
 
-int ChooseNextMolecule(int last_index, const TSaverSettings& settings, RandomSource& random) {
+int ChooseNextMolecule(int last_index, const TSaverSettings& settings, RandomSource& random,
+                       std::span<const std::uint8_t> user_usable) {
+  const int total = kMoleculeCount + static_cast<int>(user_usable.size());
+  const auto enabled = [&](int index) {
+    return index < kMoleculeCount
+               ? settings.ShowRes[index] != 0
+               : user_usable[static_cast<std::size_t>(index - kMoleculeCount)] != 0;
+  };
   for (int attempt = 0; attempt < kPickTries; ++attempt) {
-    const int index = random.Random(kMoleculeCount);
-    if (index != last_index && settings.ShowRes[index]) return index;
+    const int index = random.Random(total);
+    if (index != last_index && enabled(index)) return index;
   }
-  for (int index = 0; index < kMoleculeCount; ++index)
-    if (settings.ShowRes[index]) return index;
+  for (int index = 0; index < total; ++index)
+    if (enabled(index)) return index;
   return random.Random(kMoleculeCount);
 }
 

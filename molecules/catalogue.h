@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +21,11 @@ extern const std::array<const char*, kMoleculeCount> MoleculeNames;
 inline constexpr int kPickTries = 136;
 
 // The index of the next molecule: a random enabled one other than `last_index`, else the
-// lowest enabled one, else (none enabled) any at random.
-int ChooseNextMolecule(int last_index, const TSaverSettings& settings, RandomSource& random);
+// lowest enabled one, else (none enabled) any built-in one at random. The user's own
+// molecules follow the built-in ones (index kMoleculeCount + i) and take part where
+// `user_usable[i]` is not 0; without them the draws are exactly those of the built-ins.
+int ChooseNextMolecule(int last_index, const TSaverSettings& settings, RandomSource& random,
+                       std::span<const std::uint8_t> user_usable = {});
 
 // Splits a text into lines at CR LF, LF or a lone CR; a last line without an end counts.
 std::vector<std::string> SplitLines(std::string_view text);

@@ -226,6 +226,16 @@ void GLRenderer::CollectLights(const TGLBaseSceneObject& object, const Mat4& par
 void GLRenderer::DrawSubtree(const TGLBaseSceneObject& object, const Mat4& parent_model_view) {
   if (!object.Visible) return;
   const Mat4 model_view = parent_model_view * object.LocalMatrix();
+  if (const TGLMaterial* material = ModelBatch::BatchMaterial(object)) {
+    FlushSolids();
+    BeginMaterial(material->Effective());
+    glLoadMatrixf(model_view.m);
+    const double pixels_per_unit =
+        viewer_->Width() * frustum_.znear / (frustum_.right - frustum_.left);
+    batch_.Draw(object, model_view, static_cast<float>(pixels_per_unit));
+    EndMaterial();
+    return;
+  }
   if (!QueueSolid(object, model_view)) DrawObject(object, model_view);
   for (int i = 0; i < object.Count(); ++i) DrawSubtree(*object.Children(i), model_view);
 }
@@ -663,6 +673,7 @@ unsigned GLRenderer::GlowTexture() {
 void GLRenderer::ReleaseResources() {
   ReleaseMeshLists();
   npot_ = -1;
+  batch_.Release();
   for (const ListEntry& e : lists_) glDeleteLists(e.list, 1);
   lists_.clear();
   for (const TextureEntry& e : textures_) glDeleteTextures(1, &e.texture);

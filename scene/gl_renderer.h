@@ -5,6 +5,8 @@
 // (scene/projection.h) and view from the camera to its target; up to 8 shining lights as
 // point lights at their world positions; global ambient light; then the tree in child
 // order, an invisible object hiding its subtree:
+//   many spheres or pipes in one group (a large molecule): drawn together, with a level
+//                 of detail by their size on screen (scene/model_batch.h)
 //   sphere, pipe  lit material (emission + diffuse of the lights + ambient, clamped by GL),
 //                 front polygon mode, texture in decal or modulate mode, sphere mapping;
 //                 unit sphere / unit cylinder display lists, scaled into place
@@ -34,6 +36,7 @@
 
 #include "scene/bitmap_font.h"
 #include "scene/mesh.h"
+#include "scene/model_batch.h"
 #include "scene/particles.h"
 #include "scene/projection.h"
 #include "scene/viewer.h"
@@ -113,6 +116,7 @@ class GLRenderer {
   unsigned GlowTexture();
   bool NonPowerOfTwoTextures();
 
+  ModelBatch batch_;  // groups of many spheres or pipes: large molecules
   std::vector<ListEntry> lists_;
   std::vector<TextureEntry> textures_;
   struct MeshListEntry {

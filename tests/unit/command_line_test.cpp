@@ -177,5 +177,27 @@ TEST(Usage, ListsEveryOptionAndMolecule) {
   }
 }
 
+TEST(ParseCommand, MoleculeFilesForThisRun) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> files;
+  };
+  const Case cases[] = {
+      {{"/s"}, std::nullopt},
+      {{"-molecule-files", "/m/x.pdb", "/s"}, "/m/x.pdb"},
+      {{"/s", "--molecule-files", "/m"}, "/m"},
+      {{"-molecule-files=C:\\Mols", "/s"}, "C:\\Mols"},
+      {{"-molecule-files", "/a", "-molecule-files", "/b", "/s"}, "/b"},
+  };
+  for (const Case& c : cases) {
+    const Command command = ParseCommand(c.args, nullptr);
+    EXPECT_TRUE(command.error.empty()) << c.args[0] << ": " << command.error;
+    EXPECT_EQ(command.decision.mode, SaverMode::kRun) << c.args[0];
+    EXPECT_EQ(command.options.molecule_files, c.files) << c.args[0];
+  }
+  EXPECT_NE(ParseCommand({"-molecule-files"}, nullptr).error.find("-molecule-files"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace gd

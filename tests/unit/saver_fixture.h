@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,13 @@ inline std::vector<std::string> MolText(const std::vector<TestAtom>& atoms,
 
 class Saver {
  public:
-  Saver() : form(platform, random) {}
+  // The user's own molecules stay out: their folder is an empty one of the tests.
+  Saver() : form(platform, random) {
+    const std::filesystem::path none =
+        std::filesystem::path(::testing::TempDir()) / "gd-no-user-molecules";
+    std::filesystem::create_directories(none);
+    form.MoleculeFilesOption = PathText(none);
+  }
   Saver(const Saver&) = delete;
   Saver& operator=(const Saver&) = delete;
 

@@ -1,0 +1,15 @@
+// Fuzz target: the PDB: models, alternate locations, CONECT, inferred bonds.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "fuzz/fuzz_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  try {
+    gd::fuzz::Check(gd::ReadPdb(text));
+  } catch (const gd::StructureError&) {
+  }
+  return 0;
+}

@@ -1,0 +1,32 @@
+// Bonds for structures whose file lists none: two atoms are bonded when their distance is
+// at most the sum of their covalent radii plus a tolerance, and not below a floor (atoms
+// on top of each other are a modelling artefact, not a bond).
+//
+// Linear in the atoms: atoms go into a hashed grid of cells as wide as the longest
+// possible bond, and each atom is compared only with those of its own and the 26
+// neighbouring cells. A cell holding more atoms than any real structure packs into it
+// (junk, or every atom at one point) gets no bonds rather than quadratic work.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "molecules/mol_reader.h"
+
+namespace gd {
+
+inline constexpr float kBondTolerance = 0.45f;  // ångström beyond the radii's sum
+inline constexpr float kMinBondLength = 0.4f;   // closer atoms are not bonded
+inline constexpr float kUnknownCovalentRadius = 0.75f;
+inline constexpr std::size_t kMaxAtomsPerCell = 256;
+
+// The single-bond covalent radius of the element (any letter case), or the unknown one.
+float CovalentRadius(std::string_view symbol);
+
+// Appends the inferred bonds to `bonds`, lower index first. Where `skip` is given, a pair
+// of two atoms both marked in it is left out (their bonds come from the file).
+void InferBonds(const std::vector<TAtom1>& atoms, std::vector<TBond>& bonds,
+                const std::vector<std::uint8_t>* skip = nullptr);
+
+}  // namespace gd

@@ -1,0 +1,63 @@
+// Draws a group of many spheres or many pipes (the atoms or bonds of a large molecule) in
+// one call instead of object by object, with a level of detail chosen by the size the
+// largest of them has on screen:
+//   spheres  round points below kPointRadiusPx pixels of radius, else lat-long meshes of
+//            6 x 4 up to 16 x 16 facets, the finest that keeps within kVertexBudget
+//   pipes    lines below kLineRadiusPx, else prisms of 4 to 16 sides, likewise
+// The group's geometry (each child's transform, radius and emission colour baked in) is
+// compiled into one display list and drawn from it frame after frame; it is compiled
+// again only when a child changes (a look, a burst, a pulse) or the level of detail
+// does. Each frame only reads the children to notice a change.
+//
+// What the caller sets: the material of the first child (BeginMaterial), the group's
+// model-view matrix. Emission colours come per vertex (colour material), unless the
+// material is a library one (the eye), which then holds for every child.
+//
+// Not here: per-child materials other than the emission colour and drawing mode, which
+// the looks always set alike for a whole group; spheres scaled unevenly.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "scene/objects.h"
+
+namespace gd {
+
+class ModelBatch {
+ public:
+  static constexpr int kMinChildren = 1000;  // smaller groups draw object by object
+  static constexpr float kPointRadiusPx = 3.5f;
+  static constexpr float kLineRadiusPx = 1.0f;
+  static constexpr std::size_t kVertexBudget = 400'000;
+
+  ModelBatch() = default;
+  ModelBatch(const ModelBatch&) = delete;
+  ModelBatch& operator=(const ModelBatch&) = delete;
+
+  // The material to draw the group with: its first child's, when the group holds only
+  // spheres or only pipes and enough of them; else nothing (draw object by object).
+  static const TGLMaterial* BatchMaterial(const TGLBaseSceneObject& group);
+
+  // Draws the group's children. `pixels_per_unit` is the size in pixels of one unit at
+  // eye distance 1.
+  void Draw(const TGLBaseSceneObject& group, const Mat4& model_view, float pixels_per_unit);
+  // Deletes the display lists; the context must be current.
+  void Release();
+
+ private:
+  struct Entry {
+    const TGLBaseSceneObject* group = nullptr;
+    std::uint64_t signature = 0;
+    int detail = -1;
+    float point_size = 0;
+    unsigned list = 0;
+    int frames_unused = 0;
+  };
+  Entry& EntryFor(const TGLBaseSceneObject& group);
+  void Compile(const TGLBaseSceneObject& group, Entry& entry, int detail, float largest_px);
+
+  std::vector<Entry> entries_;
+};
+
+}  // namespace gd
