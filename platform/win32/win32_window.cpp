@@ -99,6 +99,29 @@ std::optional<Placement> PlacementFor(const WindowOptions& options) {
   return p;
 }
 
+// The program is per-monitor DPI aware (its manifest), so the full-screen saver draws at
+// each monitor's real resolution. The dialog's geometry is in fixed pixels: it is made
+// DPI-unaware instead, so Windows scales it as a whole on a high-DPI monitor. Child
+// controls take their parent's awareness. Nothing happens on systems before Windows 10.
+class DpiUnawareScope {
+ public:
+  DpiUnawareScope() {
+    if (set_ != nullptr) previous_ = set_(kUnaware);
+  }
+  ~DpiUnawareScope() {
+    if (set_ != nullptr && previous_ != nullptr) set_(previous_);
+  }
+  DpiUnawareScope(const DpiUnawareScope&) = delete;
+  DpiUnawareScope& operator=(const DpiUnawareScope&) = delete;
+
+ private:
+  using SetContext = HANDLE(WINAPI*)(HANDLE);
+  static inline const HANDLE kUnaware = reinterpret_cast<HANDLE>(-1);
+  SetContext set_ = reinterpret_cast<SetContext>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("user32.dll"), "SetThreadDpiAwarenessContext")));
+  HANDLE previous_ = nullptr;
+};
+
 }  // namespace
 
 template <typename Event>
@@ -187,6 +210,8 @@ bool Win32Window::Create(std::string& error) {
     error = "cannot register the window class (error " + std::to_string(GetLastError()) + ")";
     return false;
   }
+  std::optional<DpiUnawareScope> dpi_unaware;
+  if (options_.kind == WindowKind::kDialog) dpi_unaware.emplace();
   const std::optional<Placement> p = PlacementFor(options_);
   if (!p) {
     error = "window " + std::to_string(options_.parent) + " does not exist";
