@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang, libFuzzer, ASan + UBSan) in build-fuzz and runs each for
-# the given seconds (default 600): the molecule reader, the settings-file parser and the
+# the given seconds (default 600): the molecule readers, the settings-file parser and the
 # command line. Inputs that crash are kept in fuzz/regressions/<target>/ (commit them:
 # every run replays them first); the growing corpus stays in build-fuzz/corpus/.
 #
@@ -10,7 +10,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(mol_reader_fuzz reg_file_fuzz command_line_fuzz)
+[ ${#targets[@]} -gt 0 ] || targets=(mol_reader_fuzz reg_file_fuzz command_line_fuzz sdf_fuzz pdb_fuzz cif_fuzz xyz_fuzz
+  molecule_file_fuzz)
 
 if [ "${GD_FUZZ_NO_BUILD:-}" != 1 ]; then
   cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -21,6 +22,7 @@ fi
 seeds_of() {
   case "$1" in
     mol_reader_fuzz) echo resources/molecules ;;
+    sdf_fuzz | pdb_fuzz | cif_fuzz | xyz_fuzz | molecule_file_fuzz) echo tests/fixtures/molecules ;;
     *) echo "fuzz/seeds/${1%_fuzz}" ;;
   esac
 }

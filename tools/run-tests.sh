@@ -28,14 +28,13 @@ echo "== Linux tests =="
 # UndefinedBehaviorSanitizer (any report fails), then each fuzz target briefly.
 echo "== Sanitizers (ASan + UBSan) and fuzzing =="
 cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DGD_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j "$jobs" --target glimmerdrift_tests glimmerdrift_render_tests \
-  mol_reader_fuzz reg_file_fuzz command_line_fuzz
+cmake --build build-fuzz -j "$jobs" --target glimmerdrift_tests glimmerdrift_render_tests
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp:print_suppressions=0
 build-fuzz/glimmerdrift_tests --gtest_brief=1 || status=1
 build-fuzz/glimmerdrift_render_tests --gtest_brief=1 || status=1
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
-GD_FUZZ_NO_BUILD=1 bash tools/fuzz.sh "${GD_FUZZ_SECONDS:-20}" || status=1
+bash tools/fuzz.sh "${GD_FUZZ_SECONDS:-15}" || status=1
 
 echo "== Windows tests (Wine) =="
 source tools/wine-env.sh
