@@ -69,8 +69,10 @@ void TForm1::LogSettings() const {
 }
 
 void TForm1::FormShow() {
-  const std::optional<bool> active = platform.GetScreenSaverActive();
-  if (!active) {
+  const std::optional<bool> active =
+      OwnsSaverFlag ? platform.GetScreenSaverActive() : std::optional<bool>();
+  if (!OwnsSaverFlag) {
+  } else if (!active) {
     log::Line("saver-flag: cannot be read; left alone");
   } else {
     SaverWasActive = *active ? 1 : 0;
@@ -84,8 +86,13 @@ void TForm1::FormShow() {
 void TForm1::FormResize(int outer_width) {
   GLCamera1->SetFocalLength(static_cast<float>((outer_width * 40) / 400.0));
   BaseFocalLength = GLCamera1->FocalLength();
-  HUDTextFPS->Position = {static_cast<float>(platform.ScreenWidth() - 8),
-                          static_cast<float>(platform.ScreenHeight() - 8), 0};
+  // The counter's corner is the screen's (the monitor's, with one window per monitor).
+  const bool own_monitor = MonitorArea.width > 0;
+  const int width = own_monitor ? MonitorArea.width : platform.ScreenWidth();
+  const int height = own_monitor ? MonitorArea.height : platform.ScreenHeight();
+  const int margin = kCounterMargin * OverlayScale;
+  HUDTextFPS->Position = {static_cast<float>(width - margin), static_cast<float>(height - margin),
+                          0};
 }
 
 void TForm1::FormClose() {

@@ -37,6 +37,17 @@ namespace gd {
 
 class TScreenSaver;
 
+// The overlays' whole-pixel scale for a monitor's resolution: 1 up to 143 dpi, 2 up to
+// 239, 3 from 240.
+int OverlayScaleForDpi(int dpi);
+
+// Where the overlays sit at scale 1, in window pixels: the name 8 in from the top-left
+// corner, the help below it, the frame counter 8 in from the bottom-right corner.
+inline constexpr int kNameMargin = 8;
+inline constexpr int kHelpLeft = 10;
+inline constexpr int kHelpTop = 50;
+inline constexpr int kCounterMargin = 8;
+
 class TForm1 final : public WindowEvents {
  public:
   TForm1(Platform& platform, RandomSource& random);
@@ -89,6 +100,8 @@ class TForm1 final : public WindowEvents {
   void FormKeyDown(std::uint16_t key, ShiftState shift);
   void FormMouseWheel(int wheel_delta);
   void Timer3Timer();
+  // Draws the overlays `scale` times their size, their positions scaled alike.
+  void SetOverlayScale(int scale);
   // The 23 lines of the help text, in Windows-1251.
   static std::string HelpText();
 
@@ -191,6 +204,13 @@ class TForm1 final : public WindowEvents {
   std::uint8_t SpriteState = 0;
   float SpriteSpeed = 2.0f;
   float BaseFocalLength = 0;
+  // With several saver windows, one alone reads and puts back the system's saver flag.
+  bool OwnsSaverFlag = true;
+  // The monitor this window covers (its index tags the log; -1: one view, untagged), and
+  // the whole-pixel factor its overlays are drawn at (display/controls.cpp).
+  int MonitorIndex = -1;
+  Monitor MonitorArea;  // width 0: the whole screen
+  int OverlayScale = 1;
 
   // [SECTION] Repeatable runs (benchmarks and tests; see app/main.cpp)
   std::string FirstMolecule;  // not empty: the first pick takes this molecule

@@ -11,6 +11,7 @@
 #include "app/command_line.h"
 #include "app/form1.h"
 #include "app/message_loop.h"
+#include "app/saver_windows.h"
 #include "app/screen_saver.h"
 #include "platform/log.h"
 
@@ -39,7 +40,8 @@ void FixRun(gd::TForm1& form) {
 int Run(const gd::Command& command) {
   std::unique_ptr<gd::Platform> platform = gd::CreateSystemPlatform();
   gd::SeededRandom random(Seed());
-  gd::TForm1 form(*platform, random);
+  gd::SaverWindows windows(*platform, random);
+  gd::TForm1& form = windows.Primary();
   FixRun(form);
   gd::TScreenSaver saver(*platform, form, form.timers);
   form.AttachScreenSaver(&saver);
@@ -49,20 +51,14 @@ int Run(const gd::Command& command) {
   form.Guard([&] { form.FormCreate(); });
   if (saver.EndRequested()) return form.DialogFailed ? kExitNoWindow : 0;
 
-  std::unique_ptr<gd::Window> window = platform->CreateWindow(saver.MainWindowOptions(), form);
-  if (!window) {
-    const std::string message = "Cannot open the saver window: " + platform->LastError();
+  std::string error;
+  if (!windows.Open(saver, error)) {
+    const std::string message = "Cannot open the saver window: " + error;
     gd::log::Line("error: " + message);
     platform->ShowError(message);
     return kExitNoWindow;
   }
-  form.AttachWindow(window.get());
-  form.Guard([&] { form.FormShow(); });
-  window->Show();
-  saver.WindowShown(*window);
-  gd::log::Line("window: shown " + std::to_string(window->ClientWidth()) + "x" +
-                std::to_string(window->ClientHeight()));
-  gd::RunMessageLoop(form);
+  gd::RunMessageLoop(windows.Forms());
   gd::log::Line("exit");
   return 0;
 }

@@ -28,29 +28,47 @@ FrameCap ChooseFrameCap(TForm1& form) {
   return FrameCap(rate);
 }
 
+const TForm1* RunningForm(std::span<TForm1* const> forms) {
+  for (const TForm1* form : forms)
+    if (form->GLCadencer1.Enabled()) return form;
+  return nullptr;
+}
+
+double TimeToNextTimer(std::span<TForm1* const> forms) {
+  double next = kIdleWaitSeconds;
+  for (TForm1* form : forms) next = std::min(next, form->timers.TimeToNext().value_or(next));
+  return next;
+}
+
 }  // namespace
 
-void RunMessageLoop(TForm1& form) {
-  Platform& platform = form.platform;
-  FrameCap cap = ChooseFrameCap(form);
+void RunMessageLoop(std::span<TForm1* const> forms) {
+  Platform& platform = forms.front()->platform;
+  FrameCap cap = ChooseFrameCap(*forms.front());
   for (;;) {
-    if (form.GLCadencer1.Enabled()) {
-      platform.Sleep(form.GLCadencer1.SleepLength);
+    if (const TForm1* running = RunningForm(forms)) {
+      platform.Sleep(running->GLCadencer1.SleepLength);
       if (const double wait = cap.Remaining(platform.Now()); wait > 0)
-        platform.WaitForMessages(std::min(wait, form.timers.TimeToNext().value_or(wait)));
+        platform.WaitForMessages(std::min(wait, TimeToNextTimer(forms)));
     } else {
-      const double next = form.timers.TimeToNext().value_or(kIdleWaitSeconds);
-      platform.WaitForMessages(std::min(next, kIdleWaitSeconds));
+      platform.WaitForMessages(TimeToNextTimer(forms));
     }
     if (!platform.ProcessMessages()) break;
-    form.timers.FireDue();
-    if (form.GLCadencer1.Enabled()) {
+    for (TForm1* form : forms) form->timers.FireDue();
+    if (RunningForm(forms) != nullptr) {
       if (cap.Remaining(platform.Now()) > 0) continue;  // woken early by a message
       cap.FrameDrawn(platform.Now());
     }
-    form.GLCadencer1.Advance();
-    form.RenderIfNeeded();
+    for (TForm1* form : forms) {
+      form->GLCadencer1.Advance();
+      form->RenderIfNeeded();
+    }
   }
+}
+
+void RunMessageLoop(TForm1& form) {
+  TForm1* const forms[] = {&form};
+  RunMessageLoop(forms);
 }
 
 }  // namespace gd

@@ -107,8 +107,13 @@ WindowOptions TScreenSaver::MainWindowOptions() const {
   return options;
 }
 
+bool TScreenSaver::CoversEveryMonitor() const {
+  return decision_.mode == SaverMode::kRun ||
+         (decision_.mode == SaverMode::kHosted && decision_.full_screen_host);
+}
+
 void TScreenSaver::WindowShown(Window& window) {
-  window_ = &window;
+  windows_.push_back(&window);
   if (decision_.mode == SaverMode::kPreview || decision_.mode == SaverMode::kHosted ||
       watching_input_)
     window.SetCursorHidden(true);
@@ -123,13 +128,13 @@ bool TScreenSaver::CloseCheck() {
   bool answer = true;
   if (platform_.PasswordRequired()) {
     const std::optional<bool> verified =
-        platform_.VerifyPassword(window_ != nullptr ? window_->Handle() : 0);
+        platform_.VerifyPassword(windows_.empty() ? 0 : windows_.front()->Handle());
     if (verified) answer = *verified;
   }
   log::Line(std::string("close-check: answer ") + (answer ? "1" : "0"));
   if (answer) {
     platform_.ShowCursor(true);
-    if (window_ != nullptr) window_->Close();
+    for (Window* window : windows_) window->Close();
   }
   return answer;
 }

@@ -54,12 +54,15 @@ class TScreenSaver {
   bool EndRequested() const { return end_requested_; }
   // How the main window is to be made in this mode.
   WindowOptions MainWindowOptions() const;
-  // Called once the main window exists and is shown: hides the cursor in run mode.
+  // Run mode and -root put a window on every monitor; a preview stays one view.
+  bool CoversEveryMonitor() const;
+  // Called once for each saver window when it exists and is shown: hides the cursor in
+  // run mode. The close check closes every window shown.
   void WindowShown(Window& window);
 
   // A character key went down (run mode only).
   void KeyPressed();
-  // Asks the system's password where one is set; closes the window when the answer is
+  // Asks the system's password where one is set; closes every window when the answer is
   // yes. Returns the answer.
   bool CloseCheck();
 
@@ -72,7 +75,7 @@ class TScreenSaver {
   ModeDecision decision_;
   bool end_requested_ = false;
   bool watching_input_ = false;
-  Window* window_ = nullptr;
+  std::vector<Window*> windows_;
   std::unique_ptr<TTimer> poll_timer_;
   ScreenPoint last_cursor_;
 };

@@ -1,5 +1,6 @@
 // Keys and mouse wheel while the saver runs, the help text, and the frame counter. The
 // controls use only keys that yield no character: those never run the close check.
+#include <algorithm>
 #include <cstdio>
 
 #include "app/form1.h"
@@ -106,6 +107,22 @@ void TForm1::ScaleRadii(bool spheres, bool grow) {
 
 void TForm1::FormMouseWheel(int wheel_delta) {
   GLCamera1->SetFocalLength(GLCamera1->FocalLength() + wheel_delta / kWheelNotch);
+}
+
+int OverlayScaleForDpi(int dpi) {
+  if (dpi >= 240) return 3;
+  if (dpi >= 144) return 2;
+  return 1;
+}
+
+void TForm1::SetOverlayScale(int scale) {
+  OverlayScale = std::max(scale, 1);
+  const auto s = static_cast<float>(OverlayScale);
+  HUDTextMolName->Position = {kNameMargin * s, kNameMargin * s, 0};
+  HUDTextHelp->Position = {kHelpLeft * s, kHelpTop * s, 0};
+  for (TGLHUDText* text : {HUDTextMolName, HUDTextHelp, HUDTextFPS})
+    text->PixelScale = OverlayScale;
+  // The counter's corner follows at the next resize, which showing the window brings.
 }
 
 void TForm1::Timer3Timer() {

@@ -157,7 +157,8 @@ void TForm1::Timer1Timer() {
     GLCadencer1.SetEnabled(true);
     ModelReady = true;
     log::Line("molecule: " + HUDTextMolName->Text + " (" + std::to_string(Atoms.size()) +
-              " atoms, " + std::to_string(Bonds.size()) + " bonds) built in " + build_time);
+              " atoms, " + std::to_string(Bonds.size()) + " bonds) built in " + build_time +
+              (MonitorIndex >= 0 ? " monitor " + std::to_string(MonitorIndex) : ""));
   }
   HUDTextMolName->ModulateColor.a = 0.99f;
   NameFadeState = 1;

@@ -89,9 +89,10 @@ void TForm1::CreateSceneObjects() {
   model_spin->TurnSpeed = 30;
   model_spin->DampingEnabled = false;
 
-  HUDTextMolName = AddOverlay(root, "HUDTextMolName", &BitmapFont3, "", {8, 8, 0}, {1, 1, 1, 0.1f});
-  HUDTextHelp =
-      AddOverlay(root, "HUDTextHelp", &BitmapFont2, "Glimmerdrift", {10, 50, 0}, {1, 1, 1, 1});
+  HUDTextMolName = AddOverlay(root, "HUDTextMolName", &BitmapFont3, "",
+                              {kNameMargin, kNameMargin, 0}, {1, 1, 1, 0.1f});
+  HUDTextHelp = AddOverlay(root, "HUDTextHelp", &BitmapFont2, "Glimmerdrift",
+                           {kHelpLeft, kHelpTop, 0}, {1, 1, 1, 1});
   HUDTextFPS = AddOverlay(root, "HUDTextFPS", &BitmapFont2, "FPS : 0", {0, 0, 0}, {1, 1, 1, 1});
   HUDTextFPS->Alignment = TAlignment::taRightJustify;
   HUDTextFPS->Layout = TTextLayout::tlBottom;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/keys.h"
 
@@ -56,6 +57,14 @@ class WindowEvents {
 //-----------------------------------------------------------------------------------------
 // [SECTION] Window
 //-----------------------------------------------------------------------------------------
+// One monitor of the desktop, in screen pixels, with its resolution in dots per inch.
+struct Monitor {
+  int x = 0, y = 0, width = 0, height = 0;
+  int dpi = 96;
+  bool primary = false;
+  bool operator==(const Monitor&) const = default;
+};
+
 enum class WindowKind {
   kNormal,      // an ordinary framed window
   kFullScreen,  // borderless, topmost, covering the whole screen
@@ -91,6 +100,8 @@ struct WindowOptions {
   // Report keys and the mouse (a child never does): off when another program, such as a
   // screen-saver daemon, owns the input.
   bool watch_input = true;
+  // For kFullScreen: the monitor to cover; a width of 0 covers the whole screen.
+  Monitor monitor;
 };
 
 class Window {
@@ -168,6 +179,9 @@ class Platform {
 
   virtual int ScreenWidth() = 0;
   virtual int ScreenHeight() = 0;
+  // The monitors, the primary first; never empty (one covering the screen when the system
+  // describes none).
+  virtual std::vector<Monitor> Monitors() = 0;
   virtual ScreenPoint CursorPos() = 0;
   // Hides or shows the system cursor (counted, as ShowCursor is).
   virtual void ShowCursor(bool show) = 0;

@@ -369,8 +369,8 @@ void GLRenderer::DrawHUDText(const TGLHUDText& text) {
   const float opacity = std::clamp(text.ModulateColor.a, 0.0f, 1.0f);
   // Blended at opacity 0, every glyph would leave the picture as it was.
   if (!font || !font->Glyphs() || text.Text.empty() || opacity == 0) return;
-  LayoutText(*font, text.Text, static_cast<int>(std::lround(text.Position.x)),
-             static_cast<int>(std::lround(text.Position.y)), text.Alignment, text.Layout, quads_);
+  // Laid out around the origin, then spread from the position by the pixel scale.
+  LayoutText(*font, text.Text, 0, 0, text.Alignment, text.Layout, quads_);
   if (quads_.empty()) return;
   const TGLPicture& glyphs = *font->Glyphs();
   const TextureEntry tex = Texture(glyphs, true);
@@ -385,6 +385,9 @@ void GLRenderer::DrawHUDText(const TGLHUDText& text) {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, tex.texture);
+  // Magnified glyphs keep their hard edges.
+  const int k = std::max(text.PixelScale, 1);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, k > 1 ? GL_NEAREST : GL_LINEAR);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
@@ -397,14 +400,17 @@ void GLRenderer::DrawHUDText(const TGLHUDText& text) {
   // Texture rows run bottom-up: picture row y lies at t = (height - y) / padded height.
   const float s_scale = tex.s_max / glyphs.Width(), t_scale = tex.t_max / glyphs.Height();
   const auto h = static_cast<float>(glyphs.Height());
-  const auto cw = static_cast<float>(font->CharWidth), ch = static_cast<float>(font->CharHeight);
+  const auto cw = static_cast<float>(font->CharWidth * k),
+             ch = static_cast<float>(font->CharHeight * k);
+  const auto px = static_cast<float>(std::lround(text.Position.x)),
+             py = static_cast<float>(std::lround(text.Position.y));
   glBegin(GL_QUADS);
   for (const TGlyphQuad& q : quads_) {
     const auto cx = static_cast<float>(font->CellLeft(q.glyph));
     const auto cy = static_cast<float>(font->CellTop(q.glyph));
-    const float s0 = cx * s_scale, s1 = (cx + cw) * s_scale;
-    const float t0 = (h - cy) * t_scale, t1 = (h - cy - ch) * t_scale;
-    const auto x0 = static_cast<float>(q.x), y0 = static_cast<float>(q.y);
+    const float s0 = cx * s_scale, s1 = (cx + font->CharWidth) * s_scale;
+    const float t0 = (h - cy) * t_scale, t1 = (h - cy - font->CharHeight) * t_scale;
+    const float x0 = px + static_cast<float>(q.x * k), y0 = py + static_cast<float>(q.y * k);
     glTexCoord2f(s0, t0);
     glVertex2f(x0, y0);
     glTexCoord2f(s0, t1);

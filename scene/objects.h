@@ -104,6 +104,9 @@ class TGLHUDText : public TGLBaseSceneObject {
   TAlignment Alignment = TAlignment::taLeftJustify;
   TTextLayout Layout = TTextLayout::tlTop;
   Color4 ModulateColor{1, 1, 1, 1};
+  // Each glyph pixel is drawn as PixelScale x PixelScale window pixels (nearest neighbour),
+  // the layout spread from Position by the same factor.
+  int PixelScale = 1;
 };
 
 class TGLCamera : public TGLBaseSceneObject {

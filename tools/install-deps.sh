@@ -7,8 +7,9 @@ packages=(
   cmake g++ make pkg-config libx11-dev libxkbcommon-dev libgl-dev libglu1-mesa-dev libstb-dev
   libgtest-dev clang libclang-rt-14-dev libfreetype-dev libfontconfig-dev
   zlib1g-dev libz-mingw-w64-dev
+  libxrandr-dev libxinerama-dev
   g++-mingw-w64-x86-64 wine wine64
-  xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick libgl1-mesa-dri mesa-utils
+  xvfb xserver-xephyr xauth xdotool x11-utils x11-xserver-utils imagemagick libgl1-mesa-dri mesa-utils
   locales fonts-liberation2 fonts-dejavu-core
   nsis dpkg-dev lintian xscreensaver python3 procps
 )

@@ -21,12 +21,23 @@ bool HeadlessPlatform::IsWindow(NativeWindow handle) {
 
 bool HeadlessPlatform::ProcessMessages() {
   while (!queue_.empty() && last_window != nullptr) {
-    auto event = std::move(queue_.front());
+    Posted posted = std::move(queue_.front());
     queue_.pop_front();
-    event(last_window->events_ref());
+    HeadlessWindow* target = posted.window != nullptr ? posted.window : last_window;
+    if (std::find(windows_.begin(), windows_.end(), target) != windows_.end())
+      posted.event(target->events_ref());
   }
   for (HeadlessWindow* w : std::vector<HeadlessWindow*>(windows_)) w->DeliverClose();
   return !quit_;
+}
+
+void HeadlessPlatform::PostTo(Window& window, std::function<void(WindowEvents&)> event) {
+  queue_.push_back({static_cast<HeadlessWindow*>(&window), std::move(event)});
+}
+
+std::vector<Monitor> HeadlessPlatform::Monitors() {
+  if (!monitors.empty()) return monitors;
+  return {Monitor{0, 0, screen_width, screen_height, 96, true}};
 }
 
 void HeadlessPlatform::WaitForMessages(double seconds) {
@@ -59,8 +70,10 @@ HeadlessWindow::HeadlessWindow(HeadlessPlatform& platform, const WindowOptions& 
       platform_(platform),
       events_(events),
       handle_(0x1000 + platform.windows_.size()) {
-  width_ = opts.kind == WindowKind::kFullScreen ? platform.screen_width : opts.width;
-  height_ = opts.kind == WindowKind::kFullScreen ? platform.screen_height : opts.height;
+  const bool full = opts.kind == WindowKind::kFullScreen;
+  const bool on_monitor = full && opts.monitor.width > 0;
+  width_ = on_monitor ? opts.monitor.width : full ? platform.screen_width : opts.width;
+  height_ = on_monitor ? opts.monitor.height : full ? platform.screen_height : opts.height;
   platform_.windows_.push_back(this);
 }
 

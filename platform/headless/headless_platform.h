@@ -25,6 +25,7 @@ class HeadlessPlatform final : public Platform {
   double Now() override { return now; }
   int ScreenWidth() override { return screen_width; }
   int ScreenHeight() override { return screen_height; }
+  std::vector<Monitor> Monitors() override;
   ScreenPoint CursorPos() override { return cursor; }
   void ShowCursor(bool show) override { cursor_count += show ? 1 : -1; }
   bool AcquireInstanceLock(const std::string& name) override;
@@ -39,12 +40,17 @@ class HeadlessPlatform final : public Platform {
   char DecimalSeparator() override { return decimal_separator; }
 
   // Queues an event for the next ProcessMessages, to the window made last.
-  void Post(std::function<void(WindowEvents&)> event) { queue_.push_back(std::move(event)); }
+  void Post(std::function<void(WindowEvents&)> event) {
+    queue_.push_back({nullptr, std::move(event)});
+  }
+  // Queues an event for the next ProcessMessages, to `window`.
+  void PostTo(Window& window, std::function<void(WindowEvents&)> event);
 
   // The fake system.
   double now = 0;
   double frame_cost = 0;  // added to every Sleep, as drawing would take
   int screen_width = 1024, screen_height = 768;
+  std::vector<Monitor> monitors;  // none: one monitor covering the screen at 96 dpi
   ScreenPoint cursor;
   int cursor_count = 0;  // as ShowCursor's display count
   std::vector<std::string> locks_held_elsewhere;
@@ -65,7 +71,11 @@ class HeadlessPlatform final : public Platform {
 
  private:
   friend class HeadlessWindow;
-  std::deque<std::function<void(WindowEvents&)>> queue_;
+  struct Posted {
+    HeadlessWindow* window;  // nullptr: the window made last
+    std::function<void(WindowEvents&)> event;
+  };
+  std::deque<Posted> queue_;
   std::vector<HeadlessWindow*> windows_;
   bool quit_ = false;
 };

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/win32/win32_monitors.h"
+
 namespace gd {
 namespace {
 
@@ -68,6 +70,7 @@ bool Win32Platform::ProcessMessages() {
     TranslateMessage(&msg);  // makes WM_CHAR of the keys that yield a character
     DispatchMessageA(&msg);
   }
+  if (quit_) CloseRequestedWindows();
   if (!quit_ && WatchesHosts() && Now() >= next_host_check_) {
     next_host_check_ = Now() + kHostCheckSeconds;
     WatchHosts();
@@ -100,6 +103,12 @@ void Win32Platform::WatchHosts() {
   // By index: closing a window runs its owner's code, which may make or drop windows.
   for (std::size_t i = 0; i < windows_.size(); ++i)
     if (windows_[i]->WatchesHost()) windows_[i]->CheckHost();
+}
+
+// The loop stops at the first window's close; the others asked with it close as well.
+void Win32Platform::CloseRequestedWindows() {
+  for (std::size_t i = 0; i < windows_.size(); ++i)
+    if (windows_[i]->CloseRequested()) windows_[i]->CloseNow();
 }
 
 void Win32Platform::CloseAllWindows() {
@@ -160,7 +169,7 @@ void Win32Platform::ShowError(const std::string& message) {
   const char* no_dialogs = std::getenv("GLIMMERDRIFT_NO_DIALOGS");
   if (no_dialogs != nullptr && std::strcmp(no_dialogs, "1") == 0) return;
   // Topmost, or it would open unseen behind the full-screen saver.
-  MessageBoxA(nullptr, message.c_str(), "Glimmerdrift", MB_OK | MB_ICONERROR | MB_TOPMOST);
+  MessageBoxOnPrimary(message.c_str(), "Glimmerdrift", MB_OK | MB_ICONERROR | MB_TOPMOST);
 }
 
 void Win32Platform::Beep() {

@@ -6,8 +6,11 @@
 // [SECTION] Win32Window     one window, its window procedure and its GL context
 //
 // Supported:
-//   [X] kNormal (framed), kFullScreen (borderless, topmost, whole primary screen), kChild
-//       (inside a host window, possibly of another process, following its size).
+//   [X] kNormal (framed), kFullScreen (borderless, topmost, the whole primary screen or the
+//       monitor the options name), kChild (inside a host window, possibly of another
+//       process, following its size).
+//   [X] Monitors from EnumDisplayMonitors; per-monitor DPI from GetDpiForMonitor, loaded
+//       from shcore.dll at run time (Windows 8.1 on), else the screen's LOGPIXELSX.
 //   [X] Key-downs with virtual-key codes (Alt/F10 never open the system menu), ANSI
 //       characters, mouse move/buttons/wheel; a child window watches no input.
 //   [X] kDialog (no caption or frame, centred on the primary monitor) with child check boxes
@@ -18,7 +21,8 @@
 //   [X] What an event handler throws is shown with ShowError and the loop goes on, as the
 //       form library's default handler does; nothing unwinds through the system's frames.
 // Issues:
-//   - Any window that closes ends the message loop: this program has one window at a time.
+//   - Any window that closes ends the message loop; windows asked to close in the same
+//     round (the saver's windows on several monitors) all run their close first.
 //   - While the user drags a framed window's border, Windows runs its own modal loop:
 //     timers and animation pause until the button is released.
 //   - Windows must not outlive the platform that made them.
@@ -52,6 +56,7 @@ class Win32Platform final : public Platform {
   double Now() override;
   int ScreenWidth() override;
   int ScreenHeight() override;
+  std::vector<Monitor> Monitors() override;
   ScreenPoint CursorPos() override;
   void ShowCursor(bool show) override;
   bool AcquireInstanceLock(const std::string& name) override;
@@ -74,6 +79,7 @@ class Win32Platform final : public Platform {
   void WatchHosts();
   bool WatchesHosts() const;
   void CloseAllWindows();
+  void CloseRequestedWindows();
 
   std::vector<Win32Window*> windows_;
   std::string last_error_;
@@ -123,6 +129,7 @@ class Win32Window final : public Window {
   void CheckHost();
   // OnClose once, the native window destroyed, the message loop ended.
   void CloseNow();
+  bool CloseRequested() const { return close_requested_ && !closed_; }
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
@@ -148,6 +155,7 @@ class Win32Window final : public Window {
   HGLRC context_ = nullptr;
   bool shown_ = false;
   bool closed_ = false;
+  bool close_requested_ = false;
   bool cursor_hidden_ = false;
   bool destroying_ = false;  // our destructor: no more events to the owner
   int reported_width_ = -1, reported_height_ = -1;

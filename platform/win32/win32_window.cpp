@@ -71,9 +71,16 @@ std::optional<Placement> PlacementFor(const WindowOptions& options) {
     case WindowKind::kFullScreen:
       p.style = WS_POPUP | kClipStyles;
       p.ex_style = WS_EX_TOPMOST;
-      p.x = p.y = 0;
-      p.width = GetSystemMetrics(SM_CXSCREEN);
-      p.height = GetSystemMetrics(SM_CYSCREEN);
+      if (options.monitor.width > 0) {
+        p.x = options.monitor.x;
+        p.y = options.monitor.y;
+        p.width = options.monitor.width;
+        p.height = options.monitor.height;
+      } else {
+        p.x = p.y = 0;
+        p.width = GetSystemMetrics(SM_CXSCREEN);
+        p.height = GetSystemMetrics(SM_CYSCREEN);
+      }
       break;
     case WindowKind::kDialog:
       p.style = WS_POPUP | kClipStyles;
@@ -327,6 +334,7 @@ void Win32Window::Show() {
 
 void Win32Window::Close() {
   if (hwnd_ == nullptr || closed_) return;
+  close_requested_ = true;
   if (!PostMessageA(hwnd_, WM_CLOSE, 0, 0)) CloseNow();
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/x11/x11_error_trap.h"
+#include "platform/x11/x11_monitors.h"
 #include "platform/x11/x11_wait.h"
 
 namespace gd::x11 {
@@ -49,8 +50,10 @@ class MessageWindow {
     font_ = XLoadQueryFont(display_, "fixed");
     layout_ = MakeLayout(font_, lines_);
     const int screen = DefaultScreen(display_);
-    const int x = std::max(0, (DisplayWidth(display_, screen) - layout_.width) / 2);
-    const int y = std::max(0, (DisplayHeight(display_, screen) - layout_.height) / 2);
+    // Centred on the primary monitor, not across the seam of two.
+    const Monitor primary = QueryMonitors(display_).front();
+    const int x = primary.x + std::max(0, (primary.width - layout_.width) / 2);
+    const int y = primary.y + std::max(0, (primary.height - layout_.height) / 2);
     window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), x, y, layout_.width,
                                   layout_.height, 1, BlackPixel(display_, screen),
                                   WhitePixel(display_, screen));

@@ -14,6 +14,7 @@
 #include "platform/x11/x11_instance_lock.h"
 #include "platform/x11/x11_keys.h"
 #include "platform/x11/x11_message_box.h"
+#include "platform/x11/x11_monitors.h"
 #include "platform/x11/x11_wait.h"
 #include "platform/x11/x11_window.h"
 
@@ -225,6 +226,11 @@ int X11Platform::ScreenWidth() {
 
 int X11Platform::ScreenHeight() {
   return display_ != nullptr ? DisplayHeight(display_, DefaultScreen(display_)) : 0;
+}
+
+std::vector<Monitor> X11Platform::Monitors() {
+  if (display_ == nullptr) return {Monitor{0, 0, 0, 0, 96, true}};
+  return QueryMonitors(display_);
 }
 
 ScreenPoint X11Platform::CursorPos() {

@@ -41,6 +41,7 @@ class X11Platform final : public Platform {
   double Now() override;
   int ScreenWidth() override;
   int ScreenHeight() override;
+  std::vector<Monitor> Monitors() override;
   ScreenPoint CursorPos() override;
   void ShowCursor(bool show) override;
   bool AcquireInstanceLock(const std::string& name) override;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/x11/x11_error_trap.h"
+#include "platform/x11/x11_monitors.h"
 #include "platform/x11/x11_platform.h"
 #include "platform/x11/x11_wait.h"
 
@@ -103,6 +104,11 @@ bool X11Window::Build(std::string& error) {
   if (kind_ == WindowKind::kNormal || kind_ == WindowKind::kDialog) {
     width_ = options_.width > 0 ? options_.width : 1;
     height_ = options_.height > 0 ? options_.height : 1;
+  } else if (kind_ == WindowKind::kFullScreen && options_.monitor.width > 0) {
+    x_ = options_.monitor.x;
+    y_ = options_.monitor.y;
+    width_ = options_.monitor.width;
+    height_ = options_.monitor.height;
   } else if (kind_ == WindowKind::kFullScreen) {
     width_ = DisplayWidth(display_, screen);
     height_ = DisplayHeight(display_, screen);
@@ -121,9 +127,10 @@ bool X11Window::Build(std::string& error) {
   colormap_ = XCreateColormap(display_, root, visual->visual, AllocNone);
   ErrorTrap trap(display_);
   if (kind_ == WindowKind::kDialog) {
-    // Centred on the first screen; a multi-monitor server would want the primary output.
-    x_ = (DisplayWidth(display_, screen) - width_) / 2;
-    y_ = (DisplayHeight(display_, screen) - height_) / 2;
+    // Centred on the primary monitor, not across the seam of two.
+    const Monitor primary = QueryMonitors(display_).front();
+    x_ = primary.x + (primary.width - width_) / 2;
+    y_ = primary.y + (primary.height - height_) / 2;
   }
   window_ = CreateXWindow(display_, kind_ == WindowKind::kChild ? host_ : root, *visual, colormap_,
                           kind_, options_.watch_input, x_, y_, width_, height_);

@@ -1,8 +1,9 @@
 // One window of the X11 platform with its own visual, colormap and legacy GLX context.
 //
 // kNormal     a framed top-level window; the window manager's close button closes it.
-// kFullScreen an override-redirect window over the whole screen, raised, holding the
-//             keyboard (so keys reach it with or without a window manager).
+// kFullScreen an override-redirect window over the whole screen or over the one monitor
+//             the options name, raised, holding the keyboard (so keys reach it with or
+//             without a window manager).
 // kDialog    a fixed-size window centred on the screen, without caption or frame (asked
 //             of the window manager through the Motif hints), given the keyboard focus
 //             when shown; the window manager's close command closes it.
@@ -83,7 +84,7 @@ class X11Window final : public Window {
   XWindowId host_ = 0;
   XId colormap_ = 0;
   GLXContextRec* context_ = nullptr;
-  int x_ = 0, y_ = 0;
+  int x_ = 0, y_ = 0;  // on the root window, for a window covering a monitor
   int width_ = 0, height_ = 0;
   bool shown_ = false;
   bool close_requested_ = false;

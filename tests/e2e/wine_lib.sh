@@ -201,7 +201,7 @@ start_full_screen() {
   xdotool mousemove $((SCREEN_W - 24)) 100
   start_saver "$@"
   wait_log "^first-frame:" 60
-  grep -q "^window: shown $SCREEN$" "$LOG" || fail "'$*' does not cover the $SCREEN screen"
+  grep -q "^window: shown $SCREEN+0+0$" "$LOG" || fail "'$*' does not cover the $SCREEN screen"
 }
 
 # Waits up to $2 seconds (default 20) for the log ($3, default the saver's) to hold a line

@@ -78,9 +78,10 @@ class SceneRenderTest : public testing::Test {
     font->AddRange(' ', 'Z', 0);
     return font;
   }
-  // The cell of `glyph` drawn at (x, y) exactly: opaque glyph pixels in their colour times
-  // `alpha`, the background black.
-  void ExpectGlyphAt(const TGLBitmapFont& font, int glyph, int x, int y, float alpha = 1) {
+  // The cell of `glyph` drawn at (x, y) exactly, each of its pixels as a `scale` x `scale`
+  // block: opaque glyph pixels in their colour times `alpha`, the background black.
+  void ExpectGlyphAt(const TGLBitmapFont& font, int glyph, int x, int y, float alpha = 1,
+                     int scale = 1) {
     const TGLPicture& pic = *font.Glyphs();
     int mismatches = 0, opaque = 0;
     for (int dy = 0; dy < font.CharHeight; ++dy) {
@@ -88,9 +89,13 @@ class SceneRenderTest : public testing::Test {
         const std::uint8_t* p = pic.Pixel(font.CellLeft(glyph) + dx, font.CellTop(glyph) + dy);
         const float a = p[3] == 255 ? alpha : 0;
         opaque += p[3] == 255;
-        const Rgb got = At(x + dx, y + dy);
-        mismatches += std::abs(got.r - p[0] * a) > 3 || std::abs(got.g - p[1] * a) > 3 ||
-                      std::abs(got.b - p[2] * a) > 3;
+        for (int sy = 0; sy < scale; ++sy) {
+          for (int sx = 0; sx < scale; ++sx) {
+            const Rgb got = At(x + dx * scale + sx, y + dy * scale + sy);
+            mismatches += std::abs(got.r - p[0] * a) > 3 || std::abs(got.g - p[1] * a) > 3 ||
+                          std::abs(got.b - p[2] * a) > 3;
+          }
+        }
       }
     }
     EXPECT_GT(opaque, 0) << "glyph " << glyph << " is empty";
@@ -234,6 +239,24 @@ TEST_F(SceneRenderTest, TextGlyphsStartAtTheirPixelPosition) {
   for (int i = 0; i < 80; ++i) {
     EXPECT_TRUE(At(i, 7).IsBlack()) << i;
     EXPECT_TRUE(At(7, i).IsBlack()) << i;
+  }
+}
+
+// At a pixel scale of 2 (a 144 to 239 dpi monitor) the name's margin doubles with its
+// glyphs: the first starts at (16, 16), every glyph pixel a sharp 2 x 2 block.
+TEST_F(SceneRenderTest, TextAtPixelScaleTwoDoublesGlyphsAndTheirSpacing) {
+  const auto font = LoadFont("font3", 32, 32);
+  auto* text = scene_.Objects().AddNewChild<TGLHUDText>();
+  text->BitmapFont = font.get();
+  text->Position = {16, 16, 0};
+  text->PixelScale = 2;
+  text->Text = "AB";
+  Render();
+  ExpectGlyphAt(*font, 'A' - 32, 16, 16, 1, 2);
+  ExpectGlyphAt(*font, 'B' - 32, 16 + 2 * 33, 16, 1, 2);
+  for (int i = 0; i < 160; ++i) {
+    EXPECT_TRUE(At(i, 15).IsBlack()) << i;
+    EXPECT_TRUE(At(15, i).IsBlack()) << i;
   }
 }
 
