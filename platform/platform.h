@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/keys.h"
+#include "platform/monitor.h"
 
 namespace gd {
 
@@ -57,14 +58,6 @@ class WindowEvents {
 //-----------------------------------------------------------------------------------------
 // [SECTION] Window
 //-----------------------------------------------------------------------------------------
-// One monitor of the desktop, in screen pixels, with its resolution in dots per inch.
-struct Monitor {
-  int x = 0, y = 0, width = 0, height = 0;
-  int dpi = 96;
-  bool primary = false;
-  bool operator==(const Monitor&) const = default;
-};
-
 enum class WindowKind {
   kNormal,      // an ordinary framed window
   kFullScreen,  // borderless, topmost, covering the whole screen

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/monitor.h"
 #include "platform/x11/x11_types.h"
 
 namespace gd::x11 {
