@@ -15,6 +15,13 @@ std::string Geometry(const Window& window, const WindowOptions& options) {
   return text;
 }
 
+void ScaleOverlays(TForm1& form, int dpi) {
+  form.SetOverlayScale(OverlayScaleForDpi(dpi));
+  log::Line("overlay: scale " + std::to_string(form.OverlayScale) + " at " + std::to_string(dpi) +
+            " dpi" +
+            (form.MonitorIndex >= 0 ? " monitor " + std::to_string(form.MonitorIndex) : ""));
+}
+
 }  // namespace
 
 SaverWindows::SaverWindows(Platform& platform, RandomSource& random)
@@ -32,7 +39,7 @@ bool SaverWindows::Open(TScreenSaver& saver, std::string& error) {
   const WindowOptions options = saver.MainWindowOptions();
   if (!saver.CoversEveryMonitor()) {
     const std::vector<Monitor> monitors = platform_.Monitors();
-    Primary().SetOverlayScale(OverlayScaleForDpi(monitors.front().dpi));
+    ScaleOverlays(Primary(), monitors.front().dpi);
     return Show(views_.front(), saver, options, error);
   }
   const std::vector<Monitor> monitors = platform_.Monitors();
@@ -52,7 +59,7 @@ bool SaverWindows::Open(TScreenSaver& saver, std::string& error) {
     View& view = views_.back();
     view.form->MonitorIndex = static_cast<int>(i);
     view.form->MonitorArea = monitors[i];
-    view.form->SetOverlayScale(OverlayScaleForDpi(monitors[i].dpi));
+    ScaleOverlays(*view.form, monitors[i].dpi);
     WindowOptions on_monitor = options;
     on_monitor.monitor = monitors[i];
     std::string reason;

@@ -75,7 +75,9 @@ for target in 0 1; do
     [ "$geometry" = "$size" ] && window=$id
   done
   [ -n "$window" ] || fail "no saver window of $size"
-  xdotool key --window "$window" q
+  # The keyboard is grabbed by a saver window: keys follow the focus among its windows.
+  xdotool windowfocus "$window"
+  xdotool key q
   wait_exit "$SAVER" 10
   [ "$EXIT_CODE" = 0 ] || fail "ended with $EXIT_CODE after a key on monitor $target"
   [ "$(grep -c "^close-check: asked" "$GLIMMERDRIFT_LOG")" = 1 ] || fail "not one close check"
@@ -83,4 +85,20 @@ for target in 0 1; do
     fail "the flag was not put back once"
   [ "$(saver_timeout)" = 600 ] || fail "the X screen saver timeout was not put back"
 done
+[ "$(grep -c "^overlay: scale 1 at 96 dpi" "$GLIMMERDRIFT_LOG")" = 2 ] || fail "not at 96 dpi"
+
+# Xft.dpi 192 (a 4K desktop): the overlays at twice their size, the name from (16, 16).
+echo "Xft.dpi: 192" | xrdb -merge
+start_run
+grep -q "^overlay: scale 2 at 192 dpi monitor 0$" "$GLIMMERDRIFT_LOG" || fail "Xft.dpi not followed"
+grep -q "^overlay: scale 2 at 192 dpi monitor 1$" "$GLIMMERDRIFT_LOG" || fail "Xft.dpi not followed"
+sleep 1
+import -window root "$WORK/shot.png"
+[ -n "${GD_SHOTS:-}" ] && cp "$WORK/shot.png" "$GD_SHOTS/monitors-192dpi.png"
+read -r n _ _ < <(lit_centre 16x16+0+0)
+[ "$n" = 0 ] || fail "something drawn inside the doubled name margin"
+read -r n _ _ < <(lit_centre 64x64+16+16)
+[ "$n" -gt 50 ] || fail "no name from (16, 16)"
+xdotool key q
+wait_exit "$SAVER" 10
 echo "monitors: ok"
