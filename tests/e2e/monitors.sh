@@ -10,7 +10,7 @@ start_display 1600x1000x24
 # Monitor 0: 640x400 at 0,0; monitor 1: 360x560 (tall) at 640,0.
 start_nested() {
   local n
-  for n in $(seq 161 200); do
+  for n in $(seq 161 169); do
     [ -e "/tmp/.X${n}-lock" ] && continue
     Xephyr ":$n" -screen 640x400x24 -screen 360x560x24 +xinerama -nolisten tcp -noreset \
       >"$WORK/xephyr" 2>&1 &
