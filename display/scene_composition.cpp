@@ -10,15 +10,8 @@
 namespace gd {
 namespace {
 
-template <class T>
-T* AddNamed(TGLBaseSceneObject& parent, const char* name) {
-  T* object = parent.AddNewChild<T>();
-  object->Name = name;
-  return object;
-}
-
 TGLLightSource* AddLight(TGLBaseSceneObject& rig, const char* name, Vec3 position, Color4 diffuse) {
-  auto* light = AddNamed<TGLLightSource>(rig, name);
+  auto* light = rig.AddNewChild<TGLLightSource>(name);
   light->Position = position;
   light->Diffuse = diffuse;
   light->SpotCutOff = 180;
@@ -27,7 +20,7 @@ TGLLightSource* AddLight(TGLBaseSceneObject& rig, const char* name, Vec3 positio
 
 TGLHUDText* AddOverlay(TGLBaseSceneObject& root, const char* name, TGLBitmapFont* font,
                        const char* text, Vec3 position, Color4 modulate) {
-  auto* hud = AddNamed<TGLHUDText>(root, name);
+  auto* hud = root.AddNewChild<TGLHUDText>(name);
   hud->BitmapFont = font;
   hud->Text = text;
   hud->Position = position;
@@ -69,9 +62,9 @@ void TForm1::CreateSceneObjects() {
   SetUpBitmapFonts();
   TGLBaseSceneObject& root = GLScene1.Objects();
 
-  SnowCube = AddNamed<TGLDummyCube>(root, "SnowCube");
+  SnowCube = root.AddNewChild<TGLDummyCube>("SnowCube");
 
-  DummyCube4 = AddNamed<TGLDummyCube>(root, "DummyCube4");
+  DummyCube4 = root.AddNewChild<TGLDummyCube>("DummyCube4");
   GLLightSource1 = AddLight(*DummyCube4, "GLLightSource1", {15, 0, 0}, {1, 0, 0, 1});
   GLLightSource2 =
       AddLight(*DummyCube4, "GLLightSource2", {-7, 0, 7}, {74 / 255.0f, 74 / 255.0f, 1, 1});
@@ -81,10 +74,10 @@ void TForm1::CreateSceneObjects() {
   rig_spin->PitchSpeed = 3;
   rig_spin->DampingEnabled = false;
 
-  MolCube = AddNamed<TGLDummyCube>(root, "MolCube");
-  JoinCube1 = AddNamed<TGLDummyCube>(*MolCube, "JoinCube1");
-  BallsCube1 = AddNamed<TGLDummyCube>(*MolCube, "BallsCube1");
-  GLParticleFXRenderer1 = AddNamed<TGLParticleFXRenderer>(*MolCube, "GLParticleFXRenderer1");
+  MolCube = root.AddNewChild<TGLDummyCube>("MolCube");
+  JoinCube1 = MolCube->AddNewChild<TGLDummyCube>("JoinCube1");
+  BallsCube1 = MolCube->AddNewChild<TGLDummyCube>("BallsCube1");
+  GLParticleFXRenderer1 = MolCube->AddNewChild<TGLParticleFXRenderer>("GLParticleFXRenderer1");
   TGLBInertia* model_spin = MolCube->AddBehaviour<TGLBInertia>();
   model_spin->TurnSpeed = 30;
   model_spin->DampingEnabled = false;
@@ -97,8 +90,8 @@ void TForm1::CreateSceneObjects() {
   HUDTextFPS->Alignment = TAlignment::taRightJustify;
   HUDTextFPS->Layout = TTextLayout::tlBottom;
 
-  DummyCube6 = AddNamed<TGLDummyCube>(root, "DummyCube6");
-  Sprite1 = AddNamed<TGLSprite>(*DummyCube6, "Sprite1");
+  DummyCube6 = root.AddNewChild<TGLDummyCube>("DummyCube6");
+  Sprite1 = DummyCube6->AddNewChild<TGLSprite>("Sprite1");
   Sprite1->Visible = false;
   Sprite1->Position = {9, -1, 0.35f};
   Sprite1->Scale = {0, 0.02f, 0.02f};
@@ -110,7 +103,7 @@ void TForm1::CreateSceneObjects() {
   Sprite1->Material.MaterialLibrary = &GLMaterialLibrary1;
   Sprite1->OnProgress = [this](double dt, double t) { Guard([&] { Sprite1Progress(dt, t); }); };
 
-  GLCamera1 = AddNamed<TGLCamera>(root, "GLCamera1");
+  GLCamera1 = root.AddNewChild<TGLCamera>("GLCamera1");
   GLCamera1->Position = {10, 0, 0};
   GLCamera1->TargetObject = MolCube;
   GLCamera1->DepthOfView = 100;

@@ -71,7 +71,7 @@ inline constexpr int kControlOk = 1;
 inline constexpr int kControlCancel = 2;
 
 // A child control of a window, positioned in client pixels.
-struct ControlSpec {
+struct ControlOptions {
   enum Kind { kCheckBox, kPushButton };
   Kind kind = kCheckBox;
   int id = 0;
@@ -119,8 +119,8 @@ class Window {
   // dialog's keyboard (Tab and Shift+Tab move the focus in the order the controls were
   // added, Space toggles, Enter and Escape press buttons). False where the system has
   // none (X11, headless): the owner then draws and drives its own.
-  virtual bool AddControl(const ControlSpec& spec) {
-    (void)spec;
+  virtual bool AddControl(const ControlOptions& options) {
+    (void)options;
     return false;
   }
   virtual void RemoveControl(int id) { (void)id; }

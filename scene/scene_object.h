@@ -113,6 +113,13 @@ class TGLBaseSceneObject {
     Adopt(std::move(child));
     return raw;
   }
+  // The same, named (the forms find their objects by these names).
+  template <class T>
+  T* AddNewChild(const char* name) {
+    T* child = AddNewChild<T>();
+    child->Name = name;
+    return child;
+  }
   void DeleteChildren();
   // Depth first, this object included; nothing when no object has that name.
   TGLBaseSceneObject* FindChild(std::string_view name);

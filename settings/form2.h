@@ -35,7 +35,7 @@ namespace gd {
 // system's controls the check state lives there; otherwise here.
 class TDialogControl {
  public:
-  ControlSpec::Kind Kind = ControlSpec::kCheckBox;
+  ControlOptions::Kind Kind = ControlOptions::kCheckBox;
   std::string Name;
   std::string Caption;
   int Left = 0, Top = 0, Width = 97, Height = 17;

@@ -60,11 +60,11 @@ void TDialogControl::SetChecked(bool checked) {
 
 void TForm2::CreateFormControls() {
   Place(Button1, "Button1", "OK", 392, 277, 75, 25);
-  Button1.Kind = ControlSpec::kPushButton;
+  Button1.Kind = ControlOptions::kPushButton;
   Place(CheckBoxFPS, "CheckBoxFPS", "Show FPS", 22, 281, 97, 17);
   LightOnDark(CheckBoxFPS);
   Place(Button2, "Button2", "Define Password", 360, 249, 97, 19);
-  Button2.Kind = ControlSpec::kPushButton;
+  Button2.Kind = ControlOptions::kPushButton;
   Button2.Visible = false;
   Place(CheckBox1, "CheckBox1", "Use resource", 134, 290, 97, 17);
   CheckBox1.Color = {0, 0, 128 / 255.0f, 1};
@@ -96,18 +96,18 @@ TCheckBox* TForm2::CreateMoleculeBox(int n) {
 void TForm2::AttachControl(TDialogControl& control, bool default_button) {
   if (!control.Visible || !window_) return;
   control.id_ = &control == &Button1 ? kControlOk : next_id_++;
-  ControlSpec spec;
-  spec.kind = control.Kind;
-  spec.id = control.id_;
-  spec.x = control.Left + kBorderWidth;
-  spec.y = control.Top + kBorderWidth;
-  spec.width = control.Width;
-  spec.height = control.Height;
-  spec.caption = control.Caption;
-  spec.checked = control.checked_;
-  spec.default_button = default_button;
-  spec.light_on_dark = control.Color == kBlack;
-  if (window_->AddControl(spec)) {
+  ControlOptions options;
+  options.kind = control.Kind;
+  options.id = control.id_;
+  options.x = control.Left + kBorderWidth;
+  options.y = control.Top + kBorderWidth;
+  options.width = control.Width;
+  options.height = control.Height;
+  options.caption = control.Caption;
+  options.checked = control.checked_;
+  options.default_button = default_button;
+  options.light_on_dark = control.Color == kBlack;
+  if (window_->AddControl(options)) {
     control.native_ = window_.get();
     native_controls_ = true;
   } else {
@@ -153,7 +153,7 @@ void TForm2::ClickControl(TDialogControl& control) {
     PressOk();
     return;
   }
-  if (control.Kind == ControlSpec::kCheckBox) {
+  if (control.Kind == ControlOptions::kCheckBox) {
     control.SetChecked(!control.Checked());
     log::Line("dialog: tick " +
               (control.Name.empty() ? std::to_string(control.Tag) : control.Name) + " " +

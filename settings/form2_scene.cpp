@@ -7,16 +7,9 @@
 namespace gd {
 namespace {
 
-template <class T>
-T* AddNamed(TGLBaseSceneObject& parent, const char* name) {
-  T* object = parent.AddNewChild<T>();
-  object->Name = name;
-  return object;
-}
-
 TGLTorus* AddTorus(TGLBaseSceneObject& parent, const char* name, Vec3 position, Vec3 direction,
                    int rings, int sides, int tag) {
-  auto* torus = AddNamed<TGLTorus>(parent, name);
+  auto* torus = parent.AddNewChild<TGLTorus>(name);
   torus->Position = position;
   torus->SetDirection(direction);
   torus->SetUp({0, 0.707107f, -0.707107f});
@@ -31,7 +24,7 @@ TGLTorus* AddTorus(TGLBaseSceneObject& parent, const char* name, Vec3 position, 
 
 TGLSphere* AddBall(TGLBaseSceneObject& parent, const char* name, Vec3 position, float radius,
                    int tag) {
-  auto* sphere = AddNamed<TGLSphere>(parent, name);
+  auto* sphere = parent.AddNewChild<TGLSphere>(name);
   sphere->Position = position;
   sphere->Radius = radius;
   sphere->Slices = 16;
@@ -46,14 +39,14 @@ const Color4 kBtnShadow{128 / 255.0f, 128 / 255.0f, 128 / 255.0f, 1};
 
 void TForm2::CreateSceneObjects() {
   TGLBaseSceneObject& root = GLScene1.Objects();
-  GLLightSource1 = AddNamed<TGLLightSource>(root, "GLLightSource1");
+  GLLightSource1 = root.AddNewChild<TGLLightSource>("GLLightSource1");
   GLLightSource1->Position = {-50, 50, 50};
   GLLightSource1->Diffuse = {1, 1, 1, 1};
   GLLightSource1->ConstAttenuation = 1;
   GLLightSource1->SpotCutOff = 180;
 
-  DummyCube1 = AddNamed<TGLDummyCube>(root, "DummyCube1");
-  SpaceText4 = AddNamed<TGLSpaceText>(*DummyCube1, "SpaceText4");
+  DummyCube1 = root.AddNewChild<TGLDummyCube>("DummyCube1");
+  SpaceText4 = DummyCube1->AddNewChild<TGLSpaceText>("SpaceText4");
   SpaceText4->Text = "Glimmerdrift";
   SpaceText4->FontName = "Arial";
   SpaceText4->Extrusion = 1;
@@ -66,12 +59,12 @@ void TForm2::CreateSceneObjects() {
   Torus1 = AddTorus(*DummyCube1, "Torus1", {-6, 0, 0}, {0.5f, 0.612372f, 0.612372f}, 8, 6, 1);
   Torus2 = AddTorus(*DummyCube1, "Torus2", {6, 0, 0}, {0, 0.707107f, 0.707107f}, 25, 15, 2);
 
-  DummyCube2 = AddNamed<TGLDummyCube>(root, "DummyCube2");
+  DummyCube2 = root.AddNewChild<TGLDummyCube>("DummyCube2");
   Sphere3 = AddBall(*DummyCube2, "Sphere3", {-2, 0.5f, 0}, 0.8f, 4);
   Sphere2 = AddBall(*DummyCube2, "Sphere2", {2, 0.5f, 0}, 0.8f, 5);
   Sphere1 = AddBall(*DummyCube2, "Sphere1", {0, -1, 0}, 1.8f, 3);
 
-  GLCamera1 = AddNamed<TGLCamera>(root, "GLCamera1");
+  GLCamera1 = root.AddNewChild<TGLCamera>("GLCamera1");
   GLCamera1->Position = {0, 1, 20};
   GLCamera1->TargetObject = DummyCube1;
   GLCamera1->SetFocalLength(50);

@@ -112,7 +112,7 @@ class Win32Window final : public Window {
   void SwapBuffers() override;
   void SetCursorHidden(bool hidden) override { cursor_hidden_ = hidden; }
   std::string RendererName() override;
-  bool AddControl(const ControlSpec& spec) override;
+  bool AddControl(const ControlOptions& options) override;
   void RemoveControl(int id) override;
   bool ControlChecked(int id) const override;
   void SetControlChecked(int id, bool checked) override;

@@ -159,16 +159,17 @@ Win32Window::~Win32Window() {
   platform_.RemoveWindow(this);
 }
 
-bool Win32Window::AddControl(const ControlSpec& spec) {
+bool Win32Window::AddControl(const ControlOptions& options) {
   if (hwnd_ == nullptr) return false;
   DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
-  if (spec.kind == ControlSpec::kCheckBox)
+  if (options.kind == ControlOptions::kCheckBox)
     style |= BS_AUTOCHECKBOX;
   else
-    style |= spec.default_button ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
-  HWND control = CreateWindowExA(
-      0, "BUTTON", spec.caption.c_str(), style, spec.x, spec.y, spec.width, spec.height, hwnd_,
-      reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), GetModuleHandleA(nullptr), nullptr);
+    style |= options.default_button ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+  HWND control = CreateWindowExA(0, "BUTTON", options.caption.c_str(), style, options.x, options.y,
+                                 options.width, options.height, hwnd_,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(options.id)),
+                                 GetModuleHandleA(nullptr), nullptr);
   if (control == nullptr) return false;
   if (control_font_ == nullptr) {
     // The dialog font: "MS Sans Serif", 8 points at 96 dots per inch.
@@ -177,9 +178,9 @@ bool Win32Window::AddControl(const ControlSpec& spec) {
                                 DEFAULT_PITCH | FF_SWISS, "MS Sans Serif");
   }
   SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(control_font_), FALSE);
-  if (spec.kind == ControlSpec::kCheckBox)
-    SendMessageA(control, BM_SETCHECK, spec.checked ? BST_CHECKED : BST_UNCHECKED, 0);
-  if (spec.light_on_dark) light_on_dark_.push_back(control);
+  if (options.kind == ControlOptions::kCheckBox)
+    SendMessageA(control, BM_SETCHECK, options.checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  if (options.light_on_dark) light_on_dark_.push_back(control);
   has_controls_ = true;
   if (view_ != nullptr)  // the controls lie over the view
     SetWindowPos(view_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/cp1251.h"
+#include "platform/utf8.h"
 
 namespace gd::x11 {
 namespace {
@@ -115,26 +116,6 @@ bool IsKeypad(unsigned long keysym) {
   return keysym >= XK_KP_Space && keysym <= XK_KP_Equal;
 }
 
-std::string Utf8(char32_t cp) {
-  std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return out;
-}
-
 }  // namespace
 
 std::uint16_t VirtualKeyFromKeysym(unsigned long keysym) {
@@ -177,7 +158,9 @@ std::optional<char> CharacterFor(std::uint16_t key, std::string_view lookup, uns
   if (!lookup.empty() && static_cast<unsigned char>(lookup[0]) < 0x80) return lookup[0];
   const std::optional<char32_t> cp = KeysymToUnicode(typed);
   if (!cp) return std::nullopt;
-  const std::string converted = cp1251::FromUtf8(Utf8(*cp));
+  std::string utf8;
+  AppendUtf8(utf8, *cp);
+  const std::string converted = cp1251::FromUtf8(utf8);
   if (converted.empty()) return std::nullopt;
   return converted[0];
 }
