@@ -67,6 +67,7 @@ else()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS xscreensaver)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)  # the settings dialog opens the molecule folder
   # The long description; CPack puts the summary above it.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
       "Glimmerdrift fills the screen with a turning ball-and-stick model of one of

@@ -82,16 +82,8 @@ float CentreAndFit(std::vector<TAtom1>& atoms) {
 }  // namespace
 
 void TForm1::FindUserMolecules() {
-  std::filesystem::path root;
-  if (MoleculeFilesOption) {
-    root = std::filesystem::path(*MoleculeFilesOption);
-  } else if (const auto stored = LoadMoleculeFolder()) {
-    root = std::filesystem::path(*stored);
-  } else {
-    UserMols.Load(DefaultMoleculeFolder(), false);
-    return;
-  }
-  UserMols.Load(root);
+  const MoleculeFolderChoice folder = ChooseMoleculeFolder(MoleculeFilesOption);
+  UserMols.Load(folder.path, folder.named);
 }
 
 void TForm1::PickNextMolecule() {

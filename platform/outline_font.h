@@ -49,7 +49,7 @@ struct TextBitmap {
   std::vector<std::uint8_t> coverage;
 };
 
-// `text` (ASCII) drawn in `family` with an em of `pixel_height` pixels, hinted as the
+// `text` (UTF-8) drawn in `family` with an em of `pixel_height` pixels, hinted as the
 // system hints small text. Nothing where the system does not offer it.
 std::optional<TextBitmap> RasterizeText(std::string_view family, int pixel_height,
                                         std::string_view text);

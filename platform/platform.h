@@ -72,7 +72,7 @@ inline constexpr int kControlCancel = 2;
 
 // A child control of a window, positioned in client pixels.
 struct ControlOptions {
-  enum Kind { kCheckBox, kPushButton };
+  enum Kind { kCheckBox, kPushButton, kLabel };
   Kind kind = kCheckBox;
   int id = 0;
   int x = 0, y = 0, width = 0, height = 0;
@@ -80,6 +80,7 @@ struct ControlOptions {
   bool checked = false;
   bool default_button = false;  // drawn as the button Enter presses
   bool light_on_dark = false;   // white text on black
+  bool path_ellipsis = false;   // a label holding a path: its start gives way to "..."
 };
 
 struct WindowOptions {
@@ -201,6 +202,10 @@ class Platform {
   // An error the user should see: a message box where one can be shown, always stderr.
   virtual void ShowError(const std::string& message) = 0;
   virtual void Beep() = 0;
+
+  // Shows `folder` (UTF-8, absolute) in the system's file manager. False with the reason
+  // in `error` when it could not be started.
+  virtual bool OpenFolder(const std::string& folder, std::string& error) = 0;
 
   // Why the last CreateWindow failed, in words for the user.
   virtual std::string LastError() const = 0;

@@ -43,6 +43,7 @@ bool TForm2::Open() {
   AttachControl(Button1, true);
   AttachControl(CheckBoxFPS, false);
   Guard([this] { FormCreate(); });
+  Guard([this] { ShowMoleculeFolder(); });
   // The first control in tab order has the focus, as in any dialog.
   const std::vector<TDialogControl*> order = TabOrder();
   if (!order.empty()) focus_ = order.front();

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,7 @@ class TDialogControl {
   int Left = 0, Top = 0, Width = 97, Height = 17;
   int Tag = 0;
   bool Visible = true;
+  bool PathEllipsis = false;  // a label holding a path: its start gives way to "..."
   Color4 Color{0.831f, 0.816f, 0.784f, 1};  // clBtnFace
   Color4 FontColor{0, 0, 0, 1};
 
@@ -59,6 +61,7 @@ class TDialogControl {
 };
 using TCheckBox = TDialogControl;
 using TButton = TDialogControl;
+using TLabel = TDialogControl;
 
 class TForm2 final : public WindowEvents {
  public:
@@ -80,6 +83,9 @@ class TForm2 final : public WindowEvents {
   void Button1Click();
   void Button2Click();
   void CheckBox3Click() {}
+  // Makes the folder of the user's own molecules if it is missing and shows it in the
+  // system's file manager.
+  void ButtonMoleculeFolderClick();
   void GLSceneViewer1MouseMove(int x, int y);
   void GLSceneViewer1MouseDown(int button, int x, int y);
   void MarkSelectedItem(std::int32_t k);
@@ -148,10 +154,16 @@ class TForm2 final : public WindowEvents {
   TButton Button2;                            // hidden
   TCheckBox CheckBox1, CheckBox2, CheckBox3;  // hidden
   std::array<TCheckBox*, kMoleculeCount> MoleculeBoxes{};
+  // The line between "Show FPS" and OK: how many molecules of their own the saver found,
+  // where, and a button opening that folder.
+  TLabel LabelMoleculeCount, LabelMoleculeFolder;
+  TButton ButtonMoleculeFolder;
 
   // [SECTION] State
   TSaverSettings DialogSettings;
   std::int32_t HoverItem = -1;
+  std::filesystem::path MoleculeFolder;  // as chosen: a folder or one file
+  int UserMoleculeCount = 0;
 
  private:
   void ReportError(const char* message);
@@ -159,11 +171,14 @@ class TForm2 final : public WindowEvents {
   void BuildTitle();
   void CreateFormControls();
   TCheckBox* CreateMoleculeBox(int n);
+  // Counts the user's own molecules and fills in the folder line.
+  void ShowMoleculeFolder();
   void AttachControl(TDialogControl& control, bool default_button);
   void DrawControls();
   void DrawCheckBox(const TDialogControl& box, bool focused);
   void DrawButton(const TDialogControl& button, bool focused);
-  // Visible controls in tab order: OK, Show FPS, then the molecule boxes.
+  void DrawLabel(const TDialogControl& label);
+  // Visible controls in tab order: OK, Show FPS, the molecule boxes, the folder button.
   std::vector<TDialogControl*> TabOrder() const;
   void MoveFocus(bool forward);
   void ClickControl(TDialogControl& control);
@@ -178,6 +193,7 @@ class TForm2 final : public WindowEvents {
   bool ok_pressed_ = false;
   bool repaint_requested_ = true;
   bool first_frame_drawn_ = false;
+  bool folder_line_shown_ = false;
   int next_id_ = 100;
 };
 

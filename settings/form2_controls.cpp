@@ -6,9 +6,11 @@
 // a box, Enter and Escape press OK, Alt+F4 closes without storing.
 #include <algorithm>
 
+#include "molecules/user_molecules.h"
 #include "platform/log.h"
 #include "platform/outline_font.h"
 #include "settings/form2.h"
+#include "settings/molecule_folder.h"
 
 namespace gd {
 namespace {
@@ -39,12 +41,33 @@ void LightOnDark(TDialogControl& c) {
 }
 
 // White text whose coverage is its opacity; tinted when drawn.
-std::shared_ptr<TGLPicture> CaptionPicture(const std::string& caption) {
-  const std::optional<TextBitmap> text = RasterizeText(kDialogFont, kDialogFontPixels, caption);
+std::shared_ptr<TGLPicture> CaptionPicture(const std::optional<TextBitmap>& text) {
   if (!text) return nullptr;
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(text->width) * text->height * 4, 255);
   for (std::size_t i = 0; i < text->coverage.size(); ++i) rgba[i * 4 + 3] = text->coverage[i];
   return std::make_shared<TGLPicture>(text->width, text->height, std::move(rgba));
+}
+
+std::optional<TextBitmap> CaptionText(const std::string& caption) {
+  return RasterizeText(kDialogFont, kDialogFontPixels, caption);
+}
+
+// A path too wide for `width` pixels loses its first folders to "...", as the system's
+// path labels do; a last name still too wide loses its first letters.
+std::optional<TextBitmap> ElidedPathText(const std::string& path, int width) {
+  std::optional<TextBitmap> text = CaptionText(path);
+  for (std::size_t from = 1; text && text->width > width && from < path.size(); ++from) {
+    const std::size_t cut = path.find_first_of("/\\", from);
+    if (cut == std::string::npos) {
+      // Only the last name is left: cut at a character's first byte.
+      while (from < path.size() && (static_cast<unsigned char>(path[from]) & 0xC0) == 0x80) ++from;
+      text = CaptionText("..." + path.substr(from));
+    } else {
+      from = cut;
+      text = CaptionText("..." + path.substr(cut));
+    }
+  }
+  return text;
 }
 
 }  // namespace
@@ -77,6 +100,43 @@ void TForm2::CreateFormControls() {
   Place(CheckBox3, "CheckBox3", "CheckBox3", 248, 288, 97, 17);
   LightOnDark(CheckBox3);
   CheckBox3.Visible = false;
+  Place(LabelMoleculeCount, "LabelMoleculeCount", "", 128, 277, 172, 13);
+  LabelMoleculeCount.Kind = ControlOptions::kLabel;
+  LightOnDark(LabelMoleculeCount);
+  Place(LabelMoleculeFolder, "LabelMoleculeFolder", "", 128, 290, 172, 13);
+  LabelMoleculeFolder.Kind = ControlOptions::kLabel;
+  LabelMoleculeFolder.PathEllipsis = true;
+  LightOnDark(LabelMoleculeFolder);
+  Place(ButtonMoleculeFolder, "ButtonMoleculeFolder", "Open folder", 304, 277, 80, 25);
+  ButtonMoleculeFolder.Kind = ControlOptions::kPushButton;
+}
+
+void TForm2::ShowMoleculeFolder() {
+  const MoleculeFolderChoice choice = ChooseMoleculeFolder(std::nullopt, SettingsKey);
+  MoleculeFolder = choice.path;
+  UserMolecules found;
+  found.Load(choice.path, choice.named);
+  UserMoleculeCount = found.Count();
+  LabelMoleculeCount.Caption = MoleculeCountCaption(UserMoleculeCount);
+  LabelMoleculeFolder.Caption = FolderCaption(choice.path);
+  for (TDialogControl* c : {&LabelMoleculeCount, &LabelMoleculeFolder, &ButtonMoleculeFolder})
+    AttachControl(*c, false);
+  folder_line_shown_ = true;
+  log::Line("dialog: molecules " + std::to_string(UserMoleculeCount) + " in " +
+            PathText(choice.path));
+}
+
+void TForm2::ButtonMoleculeFolderClick() {
+  const std::filesystem::path folder = FolderToOpen(MoleculeFolder);
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error)
+    throw std::runtime_error("The folder " + PathText(folder) +
+                             " could not be made: " + error.message());
+  std::string why;
+  if (!platform.OpenFolder(PathText(folder), why))
+    throw std::runtime_error("The folder could not be opened: " + why);
+  log::Line("dialog: open folder " + PathText(folder));
 }
 
 TCheckBox* TForm2::CreateMoleculeBox(int n) {
@@ -107,11 +167,14 @@ void TForm2::AttachControl(TDialogControl& control, bool default_button) {
   options.checked = control.checked_;
   options.default_button = default_button;
   options.light_on_dark = control.Color == kBlack;
+  options.path_ellipsis = control.PathEllipsis;
   if (window_->AddControl(options)) {
     control.native_ = window_.get();
     native_controls_ = true;
   } else {
-    control.caption_picture_ = CaptionPicture(control.Caption);
+    control.caption_picture_ = CaptionPicture(control.PathEllipsis
+                                                  ? ElidedPathText(control.Caption, control.Width)
+                                                  : CaptionText(control.Caption));
   }
 }
 
@@ -121,12 +184,16 @@ std::vector<TDialogControl*> TForm2::TabOrder() const {
     if (c->Visible) order.push_back(c);
   for (TCheckBox* box : MoleculeBoxes)
     if (box != nullptr && box->Visible) order.push_back(box);
+  if (folder_line_shown_) order.push_back(const_cast<TButton*>(&ButtonMoleculeFolder));
   return order;
 }
 
 TDialogControl* TForm2::ControlAt(int x, int y) const {
   for (TDialogControl* c : TabOrder())
     if (c->Contains(x, y)) return c;
+  // Labels take no clicks, but the scene behind them is out of reach.
+  for (const TLabel* label : {&LabelMoleculeCount, &LabelMoleculeFolder})
+    if (!label->Caption.empty() && label->Contains(x, y)) return const_cast<TLabel*>(label);
   return nullptr;
 }
 
@@ -147,10 +214,15 @@ void TForm2::MoveFocus(bool forward) {
 }
 
 void TForm2::ClickControl(TDialogControl& control) {
+  if (control.Kind == ControlOptions::kLabel) return;
   focus_ = &control;
   repaint_requested_ = true;
   if (&control == &Button1) {
     PressOk();
+    return;
+  }
+  if (&control == &ButtonMoleculeFolder) {
+    Guard([this] { ButtonMoleculeFolderClick(); });
     return;
   }
   if (control.Kind == ControlOptions::kCheckBox) {
@@ -179,6 +251,10 @@ void TForm2::OnControlClick(int id) {
     PressOk();
     return;
   }
+  if (ButtonMoleculeFolder.native_ != nullptr && id == ButtonMoleculeFolder.id_) {
+    Guard([this] { ButtonMoleculeFolderClick(); });
+    return;
+  }
   for (TDialogControl* c : TabOrder())
     if (c->id_ == id)
       log::Line("dialog: tick " + (c->Name.empty() ? std::to_string(c->Tag) : c->Name) + " " +
@@ -195,7 +271,18 @@ void TForm2::DrawControls() {
   if (CheckBoxFPS.Visible) DrawCheckBox(CheckBoxFPS, focus_ == &CheckBoxFPS);
   for (const TCheckBox* box : MoleculeBoxes)
     if (box != nullptr && box->Visible) DrawCheckBox(*box, focus_ == box);
+  DrawLabel(LabelMoleculeCount);
+  DrawLabel(LabelMoleculeFolder);
+  if (folder_line_shown_) DrawButton(ButtonMoleculeFolder, focus_ == &ButtonMoleculeFolder);
   overlay_.End();
+}
+
+void TForm2::DrawLabel(const TDialogControl& label) {
+  if (!label.caption_picture_) return;
+  const int x = label.Left + kBorderWidth, y = label.Top + kBorderWidth;
+  overlay_.FillRect(x, y, label.Width, label.Height, label.Color);
+  const TGLPicture& text = *label.caption_picture_;
+  overlay_.DrawPicture(x, y + (label.Height - text.Height()) / 2, text, label.FontColor);
 }
 
 void TForm2::DrawCheckBox(const TDialogControl& box, bool focused) {
@@ -226,9 +313,10 @@ void TForm2::DrawCheckBox(const TDialogControl& box, bool focused) {
 void TForm2::DrawButton(const TDialogControl& button, bool focused) {
   int x = button.Left + kBorderWidth, y = button.Top + kBorderWidth;
   int w = button.Width, h = button.Height;
-  // The default button wears a black frame.
-  overlay_.FillRect(x, y, w, h, kBlack);
-  x += 1, y += 1, w -= 2, h -= 2;
+  if (&button == &Button1) {  // the default button wears a black frame
+    overlay_.FillRect(x, y, w, h, kBlack);
+    x += 1, y += 1, w -= 2, h -= 2;
+  }
   overlay_.FillRect(x, y, w, h, kDarkShadow);
   overlay_.FillRect(x, y, w - 1, h - 1, kWhite);
   overlay_.FillRect(x + 1, y + 1, w - 2, h - 2, kShadow);

@@ -1,5 +1,8 @@
 #include "settings/molecule_folder.h"
 
+#include <cstdlib>
+
+#include "molecules/user_molecules.h"
 #include "platform/log.h"
 #include "platform/registry.h"
 
@@ -18,6 +21,38 @@ std::optional<std::string> LoadMoleculeFolder(std::string_view key) {
   if (const auto nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
   if (text.empty()) return std::nullopt;
   return text;
+}
+
+MoleculeFolderChoice ChooseMoleculeFolder(const std::optional<std::string>& option,
+                                          std::string_view key) {
+  if (option) return {std::filesystem::path(*option), true};
+  if (const auto stored = LoadMoleculeFolder(key)) return {std::filesystem::path(*stored), true};
+  return {DefaultMoleculeFolder(), false};
+}
+
+std::string MoleculeCountCaption(int count) {
+  if (count <= 0) return "No molecules of your own in";
+  if (count == 1) return "1 molecule of your own in";
+  return std::to_string(count) + " molecules of your own in";
+}
+
+std::string FolderCaption(const std::filesystem::path& folder) {
+  std::string text = PathText(folder);
+#ifndef _WIN32
+  const char* home = std::getenv("HOME");
+  const std::string_view h = home != nullptr ? home : "";
+  if (h.size() > 1 && text.starts_with(h) && (text.size() == h.size() || text[h.size()] == '/'))
+    text = "~" + text.substr(h.size());
+#endif
+  return text;
+}
+
+std::filesystem::path FolderToOpen(const std::filesystem::path& chosen) {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::absolute(chosen, error);
+  if (error) path = chosen;
+  if (std::filesystem::is_regular_file(path, error)) path = path.parent_path();
+  return path.lexically_normal();
 }
 
 }  // namespace gd

@@ -2,6 +2,7 @@
 // molecules are, when not in the default folder.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,5 +16,22 @@ inline constexpr const char* kMoleculeFolderValue = "MoleculeFolder";
 // The stored folder, or nothing when the value is missing, empty or not text (a value of
 // another type is reported in the log and passed over).
 std::optional<std::string> LoadMoleculeFolder(std::string_view key = kSettingsKey);
+
+struct MoleculeFolderChoice {
+  std::filesystem::path path;  // a folder, or one file
+  bool named = false;          // by the user (option or setting): a missing one is reported
+};
+
+// The -molecule-files option's path, else the stored folder, else the default one.
+MoleculeFolderChoice ChooseMoleculeFolder(const std::optional<std::string>& option,
+                                          std::string_view key = kSettingsKey);
+
+// The dialog's line about them: "12 molecules of your own in", then the folder, the home
+// folder written "~" where that is the custom (not on Windows).
+std::string MoleculeCountCaption(int count);
+std::string FolderCaption(const std::filesystem::path& folder);
+
+// The folder to show for a choice: a file's own folder, else the path itself, absolute.
+std::filesystem::path FolderToOpen(const std::filesystem::path& chosen);
 
 }  // namespace gd

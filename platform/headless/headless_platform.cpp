@@ -64,6 +64,15 @@ std::optional<bool> HeadlessPlatform::VerifyPassword(NativeWindow) {
   return password_answer;
 }
 
+bool HeadlessPlatform::OpenFolder(const std::string& folder, std::string& error) {
+  if (!open_folder_error.empty()) {
+    error = open_folder_error;
+    return false;
+  }
+  opened_folders.push_back(folder);
+  return true;
+}
+
 HeadlessWindow::HeadlessWindow(HeadlessPlatform& platform, const WindowOptions& opts,
                                WindowEvents& events)
     : options(opts),

@@ -37,6 +37,7 @@ class HeadlessPlatform final : public Platform {
   void ShowError(const std::string& message) override { errors.push_back(message); }
   void Beep() override { ++beeps; }
   std::string LastError() const override { return last_error; }
+  bool OpenFolder(const std::string& folder, std::string& error) override;
   char DecimalSeparator() override { return decimal_separator; }
 
   // Queues an event for the next ProcessMessages, to the window made last.
@@ -64,6 +65,8 @@ class HeadlessPlatform final : public Platform {
   std::vector<NativeWindow> password_changes;
   std::vector<NativeWindow> host_windows;  // handles IsWindow accepts
   std::vector<std::string> errors;
+  std::vector<std::string> opened_folders;
+  std::string open_folder_error;  // when set, OpenFolder fails with it
   int beeps = 0;
   std::string last_error;
   char decimal_separator = '.';

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "platform/outline_font.h"
+#include "platform/utf8.h"
 
 namespace gd {
 namespace {
@@ -143,16 +144,18 @@ std::optional<TextBitmap> RasterizeText(std::string_view family, int pixel_heigh
   TextBitmap bitmap;
   bitmap.baseline = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
   bitmap.height = bitmap.baseline + static_cast<int>((-face->size->metrics.descender + 63) >> 6);
+  std::u32string characters;
+  for (std::size_t i = 0; i < text.size();) characters += NextUtf8(text, i);
   int width = 0;
-  for (const char ch : text) {
-    if (FT_Load_Char(face, static_cast<unsigned char>(ch), FT_LOAD_DEFAULT) == 0)
+  for (const char32_t ch : characters) {
+    if (FT_Load_Char(face, ch, FT_LOAD_DEFAULT) == 0)
       width += static_cast<int>((face->glyph->advance.x + 32) >> 6);
   }
   bitmap.width = std::max(width, 1);
   bitmap.coverage.assign(static_cast<std::size_t>(bitmap.width) * bitmap.height, 0);
   int pen = 0;
-  for (const char ch : text) {
-    if (FT_Load_Char(face, static_cast<unsigned char>(ch), FT_LOAD_RENDER) != 0) continue;
+  for (const char32_t ch : characters) {
+    if (FT_Load_Char(face, ch, FT_LOAD_RENDER) != 0) continue;
     const FT_GlyphSlot slot = face->glyph;
     const FT_Bitmap& b = slot->bitmap;
     for (unsigned row = 0; row < b.rows; ++row) {

@@ -3,6 +3,7 @@
 #include "platform/win32/win32_platform.h"
 
 #include <mmsystem.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cmath>
@@ -170,6 +171,16 @@ void Win32Platform::ShowError(const std::string& message) {
   if (no_dialogs != nullptr && std::strcmp(no_dialogs, "1") == 0) return;
   // Topmost, or it would open unseen behind the full-screen saver.
   MessageBoxOnPrimary(message.c_str(), "Glimmerdrift", MB_OK | MB_ICONERROR | MB_TOPMOST);
+}
+
+bool Win32Platform::OpenFolder(const std::string& folder, std::string& error) {
+  const std::wstring path = Utf8ToWide(folder);
+  // ShellExecute's codes up to 32 are errors.
+  const auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  if (result > 32) return true;
+  error = "cannot open " + folder + " (error " + std::to_string(result) + ")";
+  return false;
 }
 
 void Win32Platform::Beep() {

@@ -31,11 +31,22 @@
 #include <windows.h>
 #undef CreateWindow  // a macro for CreateWindowA; it would rename the Platform method
 
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
 
 namespace gd {
+
+// UTF-8 text as the system's wide strings; an invalid byte becomes U+FFFD.
+inline std::wstring Utf8ToWide(const std::string& text) {
+  if (text.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                    nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  return wide;
+}
 
 class Win32Window;
 
@@ -68,6 +79,7 @@ class Win32Platform final : public Platform {
   void ShowError(const std::string& message) override;
   void Beep() override;
   std::string LastError() const override { return last_error_; }
+  bool OpenFolder(const std::string& folder, std::string& error) override;
   char DecimalSeparator() override;
 
   // The windows list themselves here while they exist.

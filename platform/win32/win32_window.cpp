@@ -161,13 +161,19 @@ Win32Window::~Win32Window() {
 
 bool Win32Window::AddControl(const ControlOptions& options) {
   if (hwnd_ == nullptr) return false;
-  DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
-  if (options.kind == ControlOptions::kCheckBox)
-    style |= BS_AUTOCHECKBOX;
-  else
-    style |= options.default_button ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
-  HWND control = CreateWindowExA(0, "BUTTON", options.caption.c_str(), style, options.x, options.y,
-                                 options.width, options.height, hwnd_,
+  DWORD style = WS_CHILD | WS_VISIBLE;
+  const wchar_t* window_class = L"BUTTON";
+  if (options.kind == ControlOptions::kLabel) {
+    window_class = L"STATIC";
+    style |= SS_LEFT | SS_NOPREFIX | (options.path_ellipsis ? SS_PATHELLIPSIS : 0);
+  } else if (options.kind == ControlOptions::kCheckBox) {
+    style |= WS_TABSTOP | BS_AUTOCHECKBOX;
+  } else {
+    style |= WS_TABSTOP | (options.default_button ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+  }
+  // Wide, so that a folder's name shows whatever its letters.
+  HWND control = CreateWindowExW(0, window_class, Utf8ToWide(options.caption).c_str(), style,
+                                 options.x, options.y, options.width, options.height, hwnd_,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(options.id)),
                                  GetModuleHandleA(nullptr), nullptr);
   if (control == nullptr) return false;

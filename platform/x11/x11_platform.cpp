@@ -15,6 +15,7 @@
 #include "platform/x11/x11_keys.h"
 #include "platform/x11/x11_message_box.h"
 #include "platform/x11/x11_monitors.h"
+#include "platform/x11/x11_open_folder.h"
 #include "platform/x11/x11_wait.h"
 #include "platform/x11/x11_window.h"
 
@@ -308,6 +309,10 @@ bool X11Platform::SetScreenSaverActive(bool active) {
   ErrorTrap trap(display_);
   XSetScreenSaver(display_, timeout, now.interval, now.prefer_blanking, now.allow_exposures);
   return !trap.Failed();
+}
+
+bool X11Platform::OpenFolder(const std::string& folder, std::string& error) {
+  return OpenFolderWithXdgOpen(folder, error);
 }
 
 void X11Platform::ShowError(const std::string& message) {

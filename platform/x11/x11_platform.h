@@ -53,6 +53,7 @@ class X11Platform final : public Platform {
   void ShowError(const std::string& message) override;
   void Beep() override;
   std::string LastError() const override { return last_error_; }
+  bool OpenFolder(const std::string& folder, std::string& error) override;
   char DecimalSeparator() override;
 
   // For the windows.

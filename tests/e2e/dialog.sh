@@ -3,9 +3,15 @@
 # 488 x 313 inside its border; hovering and clicking a ball stores its index at once; a
 # click and the keyboard untick boxes, Enter stores exactly those ticks; Alt+F4 stores
 # nothing; the full-screen saver then shows only the molecules left ticked, with the frame
-# counter when it was ticked.
+# counter when it was ticked. The line of the user's own molecules counts them and its
+# button makes their folder and hands it to the file manager (here a stand-in xdg-open).
 source "$(dirname "$0")/lib.sh" "$1"
 start_display
+mkdir -p "$WORK/bin"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s/opened"\n' "$WORK" >"$WORK/bin/xdg-open"
+chmod +x "$WORK/bin/xdg-open"
+export PATH=$WORK/bin:$PATH
+FOLDER=$XDG_DATA_HOME/glimmerdrift/molecules
 STORE=$XDG_CONFIG_HOME/glimmerdrift/Software/Glimmerdrift.reg
 # The dialog's client area on the 1024 x 768 screen: centred, inside a 2-pixel border.
 CX=$(((1024 - 492) / 2 + 2))
@@ -71,9 +77,17 @@ wait_exit "$SAVER" 10
   fail "stored ticks $(stored_ticks)"
 ! grep -q "^window:" "$GLIMMERDRIFT_LOG" || fail "configure mode showed the saver window"
 
-# 2. /c: tick Show FPS, untick a box, then Alt+F4: nothing changes.
+# 2. /c: the folder line, its button; tick Show FPS, untick a box, then Alt+F4: nothing
+# changes.
 before=$(cat "$STORE")
 open_dialog /c
+grep -qF "dialog: molecules 0 in $FOLDER" "$GLIMMERDRIFT_LOG" || fail "no count of the user's molecules"
+[ ! -e "$FOLDER" ] || fail "the folder was made before the button"
+xdotool mousemove $((CX + 304 + 40)) $((CY + 277 + 12)) click 1
+wait_log "^dialog: open folder " 5
+[ -d "$FOLDER" ] || fail "the button did not make $FOLDER"
+for _ in $(seq 50); do [ -s "$WORK/opened" ] && break; sleep 0.1; done
+[ "$(cat "$WORK/opened" 2>/dev/null)" = "$FOLDER" ] || fail "xdg-open got '$(cat "$WORK/opened" 2>/dev/null)'"
 xdotool mousemove $((CX + 22 + 5)) $((CY + 281 + 8)) click 1
 wait_log "^dialog: tick CheckBoxFPS 1" 5
 click_box 7

@@ -8,6 +8,7 @@ export GLIMMERDRIFT_LOG=$WORK/log
 export GLIMMERDRIFT_NO_DIALOGS=1
 export XDG_CONFIG_HOME=$WORK/config
 export XDG_RUNTIME_DIR=$WORK/run
+export XDG_DATA_HOME=$WORK/data  # the user's own molecules: none unless a test puts some
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 PIDS=()
 

@@ -33,8 +33,11 @@ done
 
 # --- Every argument of the option file, as XScreenSaver's settings would pass it --------------
 # One line per argument: the command's own, each boolean's and each string's (with a
-# value the program must accept: two molecules).
-/usr/bin/python3 - "$XML" >"$WORK/args" <<'PY' || fail "the option file does not parse"
+# value the program must accept: two molecules) and each file's (a folder of one molecule).
+MINE="$WORK/my molecules"
+mkdir -p "$MINE"
+printf '3\nmy water\nO 0 0 0\nH 0.96 0 0\nH -0.24 0.93 0\n' >"$MINE/water.xyz"
+/usr/bin/python3 - "$XML" "$MINE" >"$WORK/args" <<'PY' || fail "the option file does not parse"
 import sys
 import xml.etree.ElementTree as ET
 
@@ -46,18 +49,20 @@ for element in root.iter():
     for attribute in ("arg", "arg-set", "arg-unset"):
         arg = element.get(attribute)
         if arg:
-            print(element.tag, arg.replace("%", "caffeine,LSD"))
+            value = sys.argv[2] if element.tag == "file" else "caffeine,LSD"
+            print(element.tag, arg.replace("%", value))
 PY
 grep -q '^command --root$' "$WORK/args" || fail "the option file does not run it with --root"
 [ "$(wc -l <"$WORK/args")" -ge 3 ] || fail "too few arguments in the option file"
 start_display
-while read -r kind arg; do
+while read -r kind option value; do
+  arg="$option${value:+ $value}"
   : >"$GLIMMERDRIFT_LOG"
-  # shellcheck disable=SC2086  # an argument may be an option and its value
-  start_saver --root $arg
+  # An option and its value, which may hold spaces (a folder's name).
+  start_saver --root "$option" ${value:+"$value"}
   wait_log "^first-frame:" 30
   grep -q "^mode: hosted" "$GLIMMERDRIFT_LOG" || fail "'$arg' did not run as a hack"
-  if [ "$kind" != command ]; then
+  if [ "$kind" != command ] && [ "$kind" != file ]; then
     grep -q "^settings: .*(command line)$" "$GLIMMERDRIFT_LOG" || fail "'$arg' was not honoured"
   fi
   case $arg in
@@ -66,6 +71,9 @@ while read -r kind arg; do
       grep -q "^settings: fps ., molecules 2 " "$GLIMMERDRIFT_LOG" || fail "'$arg' chose other molecules"
       wait_log "^molecule: " 20
       grep -qiE "^molecule: (caffeine|lsd)" "$GLIMMERDRIFT_LOG" || fail "'$arg' showed another molecule"
+      ;;
+    --molecule-files*)
+      grep -qF "user-molecules: 1 in 1 files from $MINE" "$GLIMMERDRIFT_LOG" || fail "'$arg' found no molecule of its own"
       ;;
   esac
   kill -TERM "$SAVER"

@@ -8,6 +8,7 @@
 #include "dialog_fixture.h"
 #include "scene/inertia.h"
 #include "scene/picking.h"
+#include "settings/molecule_folder.h"
 
 namespace gd {
 namespace {
@@ -247,7 +248,7 @@ TEST_F(DialogTest, AWriteErrorIsShownAndTheDialogStillCloses) {
 }
 #endif
 
-TEST_F(DialogTest, TabWalksOkShowFpsThenTheBoxesAndBack) {
+TEST_F(DialogTest, TabWalksOkShowFpsTheBoxesAndTheFolderButtonAndBack) {
   TForm2& f = Open();
   EXPECT_EQ(f.FocusedControl(), &f.Button1);
   Key(kVkTab);
@@ -259,7 +260,9 @@ TEST_F(DialogTest, TabWalksOkShowFpsThenTheBoxesAndBack) {
   Key(kVkTab, ShiftState::OnlyShift());
   Key(kVkTab, ShiftState::OnlyShift());
   EXPECT_EQ(f.FocusedControl(), &f.Button1);
-  Key(kVkTab, ShiftState::OnlyShift());  // wraps to the last box
+  Key(kVkTab, ShiftState::OnlyShift());  // wraps to the folder button, then the last box
+  EXPECT_EQ(f.FocusedControl(), &f.ButtonMoleculeFolder);
+  Key(kVkTab, ShiftState::OnlyShift());
   EXPECT_EQ(f.FocusedControl(), f.MoleculeBoxes[27]);
   Click({f.MoleculeBoxes[9]->Left + 40, f.MoleculeBoxes[9]->Top + 5});
   EXPECT_EQ(f.FocusedControl(), f.MoleculeBoxes[9]);
@@ -273,6 +276,90 @@ TEST_F(DialogTest, ConfigureModeOpensTheDialogWindowCentredWithoutFrame) {
   EXPECT_EQ(w->options.width, 492);  // 488 x 313 inside a 2-pixel border
   EXPECT_EQ(w->options.height, 317);
 }
+
+#ifndef _WIN32
+std::vector<std::uint8_t> Text(const std::string& text) {
+  std::vector<std::uint8_t> data(text.begin(), text.end());
+  data.push_back(0);
+  return data;
+}
+
+void WriteFile(const std::filesystem::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+TEST_F(DialogTest, TheFolderLineCountsTheUsersMoleculesAndItsButtonMakesAndOpensTheFolder) {
+  const std::filesystem::path mine = dir_ / "mine";
+  Put("MoleculeFolder", kRegString, Text(mine.string()));
+  TForm2& f = Open();
+  EXPECT_EQ(f.LabelMoleculeCount.Caption, "No molecules of your own in");
+  EXPECT_EQ(f.LabelMoleculeFolder.Caption, mine.string());
+  EXPECT_EQ(f.ControlAt(f.LabelMoleculeFolder.Left + 5, f.LabelMoleculeFolder.Top + 5),
+            &f.LabelMoleculeFolder);  // the scene behind the line is out of reach
+  // Space on the focused button, as a user without a mouse would press it.
+  for (int i = 0; i < 40 && f.FocusedControl() != &f.ButtonMoleculeFolder; ++i) Key(kVkTab);
+  ASSERT_EQ(f.FocusedControl(), &f.ButtonMoleculeFolder);
+  Key(kVkSpace);
+  EXPECT_TRUE(std::filesystem::is_directory(mine));
+  EXPECT_EQ(platform.opened_folders, std::vector<std::string>{mine.string()});
+  EXPECT_TRUE(platform.errors.empty());
+
+  // An SD file of two records and an XYZ file: three molecules, as the saver will count.
+  WriteFile(mine / "two.sdf", "first\n\n\n  1  0\n    0.0 0.0 0.0 C  0\nM  END\n$$$$\n"
+                              "second\n\n\n  1  0\n    0.0 0.0 0.0 N  0\nM  END\n$$$$\n");
+  WriteFile(mine / "one.xyz", "1\nwater-ish\nO 0 0 0\n");
+  TForm2& again = Open();
+  EXPECT_EQ(again.UserMoleculeCount, 3);
+  EXPECT_EQ(again.LabelMoleculeCount.Caption, "3 molecules of your own in");
+  // A single file named as the folder opens the folder holding it.
+  Put("MoleculeFolder", kRegString, Text((mine / "one.xyz").string()));
+  TForm2& one = Open();
+  EXPECT_EQ(one.LabelMoleculeCount.Caption, "1 molecule of your own in");
+  Click({one.ButtonMoleculeFolder.Left + 10, one.ButtonMoleculeFolder.Top + 10});
+  EXPECT_EQ(platform.opened_folders.back(), mine.string());
+}
+
+TEST(MoleculeFolderCaption, TheHomeFolderIsWrittenAsTilde) {
+  const std::string old_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  struct Row {
+    const char* home;
+    const char* folder;
+    const char* shown;
+  };
+  for (const Row& r : {Row{"/home/ann", "/home/ann/.local/share/glimmerdrift/molecules",
+                           "~/.local/share/glimmerdrift/molecules"},
+                       Row{"/home/ann", "/home/ann", "~"},
+                       Row{"/home/ann", "/home/anna/mols", "/home/anna/mols"},
+                       Row{"/home/ann", "/srv/mols", "/srv/mols"},
+                       Row{"/", "/srv/mols", "/srv/mols"}}) {
+    ::setenv("HOME", r.home, 1);
+    EXPECT_EQ(FolderCaption(r.folder), r.shown) << r.home << " " << r.folder;
+  }
+  ::setenv("HOME", old_home.c_str(), 1);
+}
+
+TEST_F(DialogTest, AFolderThatCannotBeMadeOrOpenedIsShownAndTheDialogGoesOn) {
+  WriteFile(dir_ / "blocker", "a file where a folder should go");
+  Put("MoleculeFolder", kRegString, Text((dir_ / "blocker" / "mine").string()));
+  TForm2& f = Open();
+  const Pixel button{f.ButtonMoleculeFolder.Left + 10, f.ButtonMoleculeFolder.Top + 10};
+  Click(button);
+  ASSERT_EQ(platform.errors.size(), 1u);
+  EXPECT_NE(platform.errors[0].find("could not be made"), std::string::npos) << platform.errors[0];
+  EXPECT_TRUE(platform.opened_folders.empty());
+
+  Put("MoleculeFolder", kRegString, Text((dir_ / "mine").string()));
+  platform.open_folder_error = "xdg-open is not installed (package xdg-utils)";
+  TForm2& again = Open();
+  Click({again.ButtonMoleculeFolder.Left + 10, again.ButtonMoleculeFolder.Top + 10});
+  ASSERT_EQ(platform.errors.size(), 2u);
+  EXPECT_NE(platform.errors[1].find("xdg-open is not installed"), std::string::npos);
+  Key(kVkReturn);  // the dialog still stores and closes
+  DeliverCloses();
+  EXPECT_TRUE(again.NativeWindow()->IsClosed());
+  EXPECT_TRUE(Stored("ArrayIsShowRes"));
+}
+#endif
 
 }  // namespace
 }  // namespace gd

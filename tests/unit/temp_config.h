@@ -1,6 +1,6 @@
 // A throw-away settings folder: XDG_CONFIG_HOME points into a fresh folder under /tmp for
-// the object's life; the old value comes back and the folder goes when it ends, so no
-// later save recreates it.
+// the object's life, XDG_DATA_HOME (the user's own molecules) into a folder beside it; the
+// old values come back and the folder goes when it ends, so no later save recreates it.
 #pragma once
 
 #ifndef _WIN32
@@ -19,13 +19,13 @@ class ScopedConfigHome {
     std::string pattern = (std::filesystem::temp_directory_path() / prefix).string() + "XXXXXX";
     if (::mkdtemp(pattern.data()) != nullptr) dir_ = pattern;
     if (const char* old = std::getenv("XDG_CONFIG_HOME")) old_ = old;
+    if (const char* old = std::getenv("XDG_DATA_HOME")) old_data_ = old;
     ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
   }
   ~ScopedConfigHome() {
-    if (old_)
-      ::setenv("XDG_CONFIG_HOME", old_->c_str(), 1);
-    else
-      ::unsetenv("XDG_CONFIG_HOME");
+    Restore("XDG_CONFIG_HOME", old_);
+    Restore("XDG_DATA_HOME", old_data_);
     std::error_code ec;
     std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);
     std::filesystem::remove_all(dir_, ec);
@@ -36,8 +36,15 @@ class ScopedConfigHome {
   const std::filesystem::path& dir() const { return dir_; }
 
  private:
+  static void Restore(const char* name, const std::optional<std::string>& value) {
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
+  }
+
   std::filesystem::path dir_;
-  std::optional<std::string> old_;
+  std::optional<std::string> old_, old_data_;
 };
 
 }  // namespace gd::test
