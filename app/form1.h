@@ -108,6 +108,7 @@ class TForm1 final : public WindowEvents {
   // [SECTION] Drawing
   // Draws a frame when one was asked for since the last.
   void RenderIfNeeded();
+  void PrepareLaterPictures();
 
   // [SECTION] Window events
   void OnResize(int client_width, int client_height, int outer_width) override;

@@ -154,7 +154,19 @@ void TForm1::RenderIfNeeded() {
   if (!first_frame_drawn_) {
     first_frame_drawn_ = true;
     log::Line("first-frame: " + window_->RendererName());
+    PrepareLaterPictures();
   }
+}
+
+// The eye pictures are shown minutes into the show. Made textures now, after the first
+// frame, their decoding costs no frame in the middle of it, and the memory they take is
+// taken at the start rather than growing long after it.
+void TForm1::PrepareLaterPictures() {
+  if (Sprite1 != nullptr && Sprite1->Material.Texture.Image)
+    renderer_.PrepareTexture(*Sprite1->Material.Texture.Image);
+  if (const TGLLibMaterial* eye = GLMaterialLibrary1.Find("EyeOnBall");
+      eye != nullptr && eye->Material.Texture.Image)
+    renderer_.PrepareTexture(*eye->Material.Texture.Image);
 }
 
 }  // namespace gd

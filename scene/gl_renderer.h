@@ -56,6 +56,9 @@ class GLRenderer {
   void Render(TGLSceneViewer& viewer);
   // Deletes the display lists and textures made so far; the context must be current.
   void ReleaseResources();
+  // Makes the texture a material's picture will be drawn with, ahead of its first use;
+  // the context must be current.
+  void PrepareTexture(const TGLPicture& picture);
 
  private:
   struct ListEntry {

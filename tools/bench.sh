@@ -8,6 +8,8 @@
 # Builds what it needs, starts a virtual X display of the given size (default 1920x1080;
 # DISPLAY is used instead when GD_BENCH_USE_DISPLAY=1) and runs, one after another, in turn:
 #   floor   build/glimmerdrift_floor: clear colour and depth, swap, nothing else
+#   lit     the floor with one tiny lit triangle a frame (--lit), run once first: the memory
+#           any lit GL program holds (the driver's shader compiler and its code)
 #   saver   the saver full screen with a fixed molecule, look and seed, measured after its
 #           5 s grow-in (GLIMMERDRIFT_MOLECULE, GLIMMERDRIFT_LOOK, GLIMMERDRIFT_SEED)
 #   peer    XScreenSaver's "molecule" hack (Debian xscreensaver-gl), when it is installed
@@ -94,6 +96,7 @@ run() {
 }
 
 echo "== molecules, default look, ${size}, ${seconds} s each =="
+run lit floor 1 -- "$floor" --lit
 i=0
 for m in $molecules; do
   run floor "$m" 1 -- "$floor"
@@ -125,6 +128,8 @@ awk '
     ms = 1000 * v["cpu_s"] / v["frames"]
     if ($1 == "floor") { floor_ms = ms; floor_peak = v["peak_kib"]; floor_anon = v["anon_kib"];
                          floors[++nf] = ms; next }
+    if ($1 == "lit") { lit_anon = v["anon_kib"]; next }
+    if ($1 == "saver" && lit_anon) { over_lit[++nl] = (v["anon_kib"] - lit_anon) / 1024 }
     r = ms / floor_ms
     printf "%-6s %-24s %5.2fx floor   memory over the floor: peak %+6.1f MiB, anon %+6.1f MiB\n",
            $1, $2, r, (v["peak_kib"] - floor_peak) / 1024, (v["anon_kib"] - floor_anon) / 1024
@@ -141,6 +146,8 @@ awk '
     if (nf) printf "floor: median %.2f ms per frame\n", median(floors, nf)
     if (ns) printf "saver, default look: median %.2fx the floor (%.2f ms per frame) over %d molecules\n",
                    median(sr, ns), median(sms, ns), ns
+    if (nl) printf "saver, default look: median %+.1f MiB anonymous memory over the lit floor\n",
+                   median(over_lit, nl)
     if (worst) printf "looks: worst %.2fx the floor (look:seed %s)\n", worst, worst_look
     if (nb) printf "baseline, default look: median %.2fx the floor\n", median(br, nb)
     if (np) printf "peer (xscreensaver molecule): median %.2fx the floor\n", median(pr, np)

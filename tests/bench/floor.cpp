@@ -2,10 +2,15 @@
 // visual and context as the saver (platform/), and a loop like the saver's (sleep 1 ms,
 // handle messages), but a frame only clears colour and depth and swaps.
 //
-//   glimmerdrift_floor            full screen until SIGTERM or the window goes away
+//   glimmerdrift_floor [--lit]    full screen until SIGTERM or the window goes away
+//
+// --lit also draws one small lit, depth-tested triangle a frame: the driver then builds its
+// vertex and pixel code as for any lit scene, so its memory is the least a lit GL program
+// holds (on llvmpipe, LLVM's compiler and the code it made).
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "platform/platform.h"
@@ -21,9 +26,22 @@ class Events final : public gd::WindowEvents {
   int width_ = 1, height_ = 1;
 };
 
+void DrawLitTriangle() {
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glBegin(GL_TRIANGLES);
+  glNormal3f(0, 0, 1);
+  glVertex3f(-0.01f, -0.01f, 0);
+  glVertex3f(0.01f, -0.01f, 0);
+  glVertex3f(0, 0.01f, 0);
+  glEnd();
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool lit = argc > 1 && std::strcmp(argv[1], "--lit") == 0;
   std::unique_ptr<gd::Platform> platform = gd::CreateSystemPlatform();
   Events events;
   gd::WindowOptions options;
@@ -41,6 +59,7 @@ int main() {
     platform->Sleep(1);
     glViewport(0, 0, events.width_, events.height_);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (lit) DrawLitTriangle();
     window->SwapBuffers();
   }
   return 0;
