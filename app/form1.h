@@ -35,6 +35,9 @@
 
 namespace gd {
 
+// The library material that puts the small eye picture on the balls.
+inline constexpr const char* kEyeMaterialName = "EyeOnBall";
+
 class TScreenSaver;
 
 // The overlays' whole-pixel scale for a monitor's resolution: 1 up to 143 dpi, 2 up to
@@ -108,7 +111,7 @@ class TForm1 final : public WindowEvents {
   // [SECTION] Drawing
   // Draws a frame when one was asked for since the last.
   void RenderIfNeeded();
-  void PrepareLaterPictures();
+  void PrepareLaterDrawing();
 
   // [SECTION] Window events
   void OnResize(int client_width, int client_height, int outer_width) override;

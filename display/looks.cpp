@@ -9,8 +9,6 @@
 namespace gd {
 namespace {
 
-constexpr const char* kEyeMaterial = "EyeOnBall";
-
 TPolygonMode NextSphereMode(TPolygonMode mode) {
   switch (mode) {
     case TPolygonMode::pmFill: return TPolygonMode::pmLines;
@@ -179,7 +177,7 @@ void TForm1::ApplyElementRandomColours() {
 
 void TForm1::ApplyEyeTexture() {
   ApplySolidFill();
-  for (int i = 0; i < SphereCount(); ++i) Sphere(i).Material.LibMaterialName = kEyeMaterial;
+  for (int i = 0; i < SphereCount(); ++i) Sphere(i).Material.LibMaterialName = kEyeMaterialName;
 }
 
 }  // namespace gd

@@ -109,7 +109,7 @@ void TForm1::CreateSceneObjects() {
   GLCamera1->DepthOfView = 100;
   GLCamera1->SetFocalLength(50);
 
-  TGLMaterial& eye = GLMaterialLibrary1.Add("EyeOnBall").Material;
+  TGLMaterial& eye = GLMaterialLibrary1.Add(kEyeMaterialName).Material;
   eye.Texture.Image = LoadBuiltInPicture("eye_small");
   eye.Texture.Enabled = eye.Texture.Image != nullptr;
   eye.Texture.TextureMode = TGLTextureMode::tmDecal;
@@ -154,19 +154,52 @@ void TForm1::RenderIfNeeded() {
   if (!first_frame_drawn_) {
     first_frame_drawn_ = true;
     log::Line("first-frame: " + window_->RendererName());
-    PrepareLaterPictures();
+    PrepareLaterDrawing();
   }
 }
 
-// The eye pictures are shown minutes into the show. Made textures now, after the first
-// frame, their decoding costs no frame in the middle of it, and the memory they take is
-// taken at the start rather than growing long after it.
-void TForm1::PrepareLaterPictures() {
+// The eye pictures and the looks' ways of drawing are first needed minutes into the show.
+// Made ready now, after the first frame, they cost no frame in the middle of it, and the
+// memory they take is taken at the start rather than growing long after it.
+void TForm1::PrepareLaterDrawing() {
   if (Sprite1 != nullptr && Sprite1->Material.Texture.Image)
     renderer_.PrepareTexture(*Sprite1->Material.Texture.Image);
-  if (const TGLLibMaterial* eye = GLMaterialLibrary1.Find("EyeOnBall");
-      eye != nullptr && eye->Material.Texture.Image)
+  const TGLLibMaterial* eye = GLMaterialLibrary1.Find(kEyeMaterialName);
+  if (eye != nullptr && eye->Material.Texture.Image)
     renderer_.PrepareTexture(*eye->Material.Texture.Image);
+
+  // The travelling eye opaque and fading; balls wearing the eye, as lines and as points;
+  // tubes as lines.
+  std::vector<std::unique_ptr<TGLBaseSceneObject>> owned;
+  std::vector<const TGLBaseSceneObject*> objects;
+  const auto add = [&](auto object) {
+    objects.push_back(owned.emplace_back(std::move(object)).get());
+  };
+  if (Sprite1 != nullptr) {
+    for (const float alpha : {1.0f, 0.5f}) {
+      auto sprite = std::make_unique<TGLSprite>();
+      sprite->Material = Sprite1->Material;
+      sprite->NoZWrite = Sprite1->NoZWrite;
+      sprite->AlphaChannel = alpha;
+      add(std::move(sprite));
+    }
+  }
+  for (const TPolygonMode mode :
+       {TPolygonMode::pmFill, TPolygonMode::pmLines, TPolygonMode::pmPoints}) {
+    auto sphere = std::make_unique<TGLSphere>();
+    sphere->Material.FrontProperties.PolygonMode = mode;
+    if (mode == TPolygonMode::pmFill && eye != nullptr) {
+      sphere->Material.MaterialLibrary = &GLMaterialLibrary1;
+      sphere->Material.LibMaterialName = kEyeMaterialName;
+    }
+    add(std::move(sphere));
+  }
+  auto tube = std::make_unique<TGLPipe>();
+  tube->Material.FrontProperties.PolygonMode = TPolygonMode::pmLines;
+  tube->AddNode({0, 0, 0});
+  tube->AddNode({0, 0, 1});
+  add(std::move(tube));
+  renderer_.WarmUp(GLSceneViewer1, objects);
 }
 
 }  // namespace gd

@@ -118,8 +118,36 @@ GLRenderer::~GLRenderer() = default;
 // Frame
 //-----------------------------------------------------------------------------------------
 void GLRenderer::Render(TGLSceneViewer& viewer) {
+  PushFrameState(viewer);
+  const Color4& bg = viewer.BackgroundColor;
+  glClearColor(bg.r, bg.g, bg.b, bg.a);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (const TGLCamera* camera = viewer.Camera) {
+    const TGLBaseSceneObject& root = SetUpScene(viewer, *camera);
+    for (int i = 0; i < root.Count(); ++i) DrawSubtree(*root.Children(i), view_);
+    FlushSolids();
+  }
+  PopFrameState();
+  viewer.FrameRendered();
+}
+
+void GLRenderer::WarmUp(TGLSceneViewer& viewer,
+                        std::span<const TGLBaseSceneObject* const> objects) {
+  if (viewer.Camera == nullptr) return;
+  PushFrameState(viewer);
+  glScissor(0, 0, 0, 0);  // every pixel is left as it was
+  SetUpScene(viewer, *viewer.Camera);
+  for (const TGLBaseSceneObject* object : objects) {
+    const Mat4 model_view = view_ * object->LocalMatrix();
+    if (!QueueSolid(*object, model_view)) DrawObject(*object, model_view);
+  }
+  FlushSolids();
+  PopFrameState();
+}
+
+void GLRenderer::PushFrameState(TGLSceneViewer& viewer) {
   viewer_ = &viewer;
-  // Backup GL state
   glPushAttrib(GL_ALL_ATTRIB_BITS);
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
@@ -128,39 +156,12 @@ void GLRenderer::Render(TGLSceneViewer& viewer) {
   glLoadIdentity();
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
-
-  // Setup
   glViewport(viewer.ViewportX, viewer.ViewportY, viewer.Width(), viewer.Height());
   glScissor(viewer.ViewportX, viewer.ViewportY, viewer.Width(), viewer.Height());
   glEnable(GL_SCISSOR_TEST);  // the clear stays inside the view
-  const Color4& bg = viewer.BackgroundColor;
-  glClearColor(bg.r, bg.g, bg.b, bg.a);
-  glDepthMask(GL_TRUE);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
 
-  if (const TGLCamera* camera = viewer.Camera) {
-    SetUpProjection(viewer, *camera);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glFrontFace(GL_CCW);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_NORMALIZE);  // scaled spheres and pipes
-    glShadeModel(GL_SMOOTH);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glDisable(GL_BLEND);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_COLOR_MATERIAL);
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, viewer.AmbientColor.data());
-    const TGLBaseSceneObject& root = RootOf(*camera);
-    SetUpLights(root);
-    solid_state_.valid = false;
-    for (int i = 0; i < root.Count(); ++i) DrawSubtree(*root.Children(i), view_);
-    FlushSolids();
-  }
-
-  // Restore modified GL state
+void GLRenderer::PopFrameState() {
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
   glMatrixMode(GL_TEXTURE);
@@ -168,7 +169,28 @@ void GLRenderer::Render(TGLSceneViewer& viewer) {
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
   glPopAttrib();
-  viewer.FrameRendered();
+}
+
+const TGLBaseSceneObject& GLRenderer::SetUpScene(const TGLSceneViewer& viewer,
+                                                 const TGLCamera& camera) {
+  SetUpProjection(viewer, camera);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CCW);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_NORMALIZE);  // scaled spheres and pipes
+  glShadeModel(GL_SMOOTH);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glDisable(GL_BLEND);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_COLOR_MATERIAL);
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, viewer.AmbientColor.data());
+  const TGLBaseSceneObject& root = RootOf(camera);
+  SetUpLights(root);
+  solid_state_.valid = false;
+  return root;
 }
 
 void GLRenderer::SetUpProjection(const TGLSceneViewer& viewer, const TGLCamera& camera) {

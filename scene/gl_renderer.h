@@ -32,6 +32,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "scene/bitmap_font.h"
@@ -54,6 +55,10 @@ class GLRenderer {
 
   // One frame into the current context's back buffer; then viewer.FrameRendered().
   void Render(TGLSceneViewer& viewer);
+  // Draws `objects` (as children of the scene's root, whether visible or not) where no
+  // pixel is touched: the driver makes the code for their state now rather than when they first
+  // show, mid-show, on a frame's time (a software driver also grows by it then).
+  void WarmUp(TGLSceneViewer& viewer, std::span<const TGLBaseSceneObject* const> objects);
   // Deletes the display lists and textures made so far; the context must be current.
   void ReleaseResources();
   // Makes the texture a material's picture will be drawn with, ahead of its first use;
@@ -88,6 +93,10 @@ class GLRenderer {
   };
 
   // [Frame]
+  void PushFrameState(TGLSceneViewer& viewer);
+  void PopFrameState();
+  // The camera, lights and solid state every frame starts with; returns the scene's root.
+  const TGLBaseSceneObject& SetUpScene(const TGLSceneViewer& viewer, const TGLCamera& camera);
   void SetUpProjection(const TGLSceneViewer& viewer, const TGLCamera& camera);
   void SetUpLights(const TGLBaseSceneObject& root);
   void CollectLights(const TGLBaseSceneObject& object, const Mat4& parent_world);

@@ -42,7 +42,7 @@ class TDialogControl {
   int Left = 0, Top = 0, Width = 97, Height = 17;
   int Tag = 0;
   bool Visible = true;
-  bool PathEllipsis = false;  // a label holding a path: its start gives way to "..."
+  bool PathEllipsis = false;                // a label holding a path: its start gives way to "..."
   Color4 Color{0.831f, 0.816f, 0.784f, 1};  // clBtnFace
   Color4 FontColor{0, 0, 0, 1};
 

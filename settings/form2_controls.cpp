@@ -172,9 +172,9 @@ void TForm2::AttachControl(TDialogControl& control, bool default_button) {
     control.native_ = window_.get();
     native_controls_ = true;
   } else {
-    control.caption_picture_ = CaptionPicture(control.PathEllipsis
-                                                  ? ElidedPathText(control.Caption, control.Width)
-                                                  : CaptionText(control.Caption));
+    control.caption_picture_ =
+        CaptionPicture(control.PathEllipsis ? ElidedPathText(control.Caption, control.Width)
+                                            : CaptionText(control.Caption));
   }
 }
 

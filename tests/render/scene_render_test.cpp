@@ -135,6 +135,39 @@ TEST_F(SceneRenderTest, SphereShowsItsEmissionClampedAtItsCentre) {
   }
 }
 
+TEST_F(SceneRenderTest, WarmingUpDrawsNoPixelAndLeavesTheNextFrameAsItWas) {
+  AddSphere({1, 0, 0, 1});
+  Render();
+  std::vector<Rgb> before;
+  for (int y = 0; y < kHeight; y += 4)
+    for (int x = 0; x < kWidth; x += 4) before.push_back(At(x, y));
+  const auto same_as_before = [&] {
+    int changed = 0, i = 0;
+    for (int y = 0; y < kHeight; y += 4)
+      for (int x = 0; x < kWidth; x += 4, ++i)
+        changed += At(x, y).r != before[i].r || At(x, y).g != before[i].g ||
+                   At(x, y).b != before[i].b;
+    return changed;
+  };
+
+  TGLSphere lines, eye;
+  lines.Material.FrontProperties.PolygonMode = TPolygonMode::pmLines;
+  eye.Material.Texture.Image = SolidPicture(0, 255, 0);
+  eye.Material.Texture.Enabled = true;
+  eye.Material.Texture.TextureMode = TGLTextureMode::tmDecal;
+  eye.Material.Texture.MappingMode = TGLTextureMappingMode::tmmSphere;
+  TGLSprite sprite;
+  sprite.Material.Texture = eye.Material.Texture;
+  sprite.AlphaChannel = 0.5f;
+  sprite.Position = {5, 0, 0};  // right before the camera: it would cover the view
+  const TGLBaseSceneObject* objects[] = {&lines, &eye, &sprite};
+  renderer_.WarmUp(viewer_, objects);
+  Window().ReadBack();
+  EXPECT_EQ(same_as_before(), 0);
+  Render();  // nothing of the warm-up's state stays behind
+  EXPECT_EQ(same_as_before(), 0);
+}
+
 TEST_F(SceneRenderTest, LightsShineFromTheirWorldPosition) {
   AddSphere({0, 0, 0, 1});
   auto* rig = scene_.Objects().AddNewChild<TGLDummyCube>();

@@ -305,8 +305,9 @@ TEST_F(DialogTest, TheFolderLineCountsTheUsersMoleculesAndItsButtonMakesAndOpens
   EXPECT_TRUE(platform.errors.empty());
 
   // An SD file of two records and an XYZ file: three molecules, as the saver will count.
-  WriteFile(mine / "two.sdf", "first\n\n\n  1  0\n    0.0 0.0 0.0 C  0\nM  END\n$$$$\n"
-                              "second\n\n\n  1  0\n    0.0 0.0 0.0 N  0\nM  END\n$$$$\n");
+  WriteFile(mine / "two.sdf",
+            "first\n\n\n  1  0\n    0.0 0.0 0.0 C  0\nM  END\n$$$$\n"
+            "second\n\n\n  1  0\n    0.0 0.0 0.0 N  0\nM  END\n$$$$\n");
   WriteFile(mine / "one.xyz", "1\nwater-ish\nO 0 0 0\n");
   TForm2& again = Open();
   EXPECT_EQ(again.UserMoleculeCount, 3);
@@ -326,12 +327,11 @@ TEST(MoleculeFolderCaption, TheHomeFolderIsWrittenAsTilde) {
     const char* folder;
     const char* shown;
   };
-  for (const Row& r : {Row{"/home/ann", "/home/ann/.local/share/glimmerdrift/molecules",
-                           "~/.local/share/glimmerdrift/molecules"},
-                       Row{"/home/ann", "/home/ann", "~"},
-                       Row{"/home/ann", "/home/anna/mols", "/home/anna/mols"},
-                       Row{"/home/ann", "/srv/mols", "/srv/mols"},
-                       Row{"/", "/srv/mols", "/srv/mols"}}) {
+  for (const Row& r :
+       {Row{"/home/ann", "/home/ann/.local/share/glimmerdrift/molecules",
+            "~/.local/share/glimmerdrift/molecules"},
+        Row{"/home/ann", "/home/ann", "~"}, Row{"/home/ann", "/home/anna/mols", "/home/anna/mols"},
+        Row{"/home/ann", "/srv/mols", "/srv/mols"}, Row{"/", "/srv/mols", "/srv/mols"}}) {
     ::setenv("HOME", r.home, 1);
     EXPECT_EQ(FolderCaption(r.folder), r.shown) << r.home << " " << r.folder;
   }
