@@ -28,7 +28,9 @@ class ModelBatch {
  public:
   static constexpr int kMinChildren = 1000;  // smaller groups draw object by object
   static constexpr float kPointRadiusPx = 3.5f;
-  static constexpr float kLineRadiusPx = 1.0f;
+  // A tube up to 6 pixels wide shows no roundness: a line facing the viewer draws it at a
+  // twelfth of a prism's vertices.
+  static constexpr float kLineRadiusPx = 3.0f;
   static constexpr std::size_t kVertexBudget = 400'000;
 
   ModelBatch() = default;
