@@ -5,6 +5,7 @@
 // tab order, Space toggles the focused box or presses the focused button, a click toggles
 // a box, Enter and Escape press OK, Alt+F4 closes without storing.
 #include <algorithm>
+#include <stdexcept>
 
 #include "molecules/user_molecules.h"
 #include "platform/log.h"
