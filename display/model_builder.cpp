@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/form1.h"
+#include "app/stopwatch.h"
 #include "molecules/catalogue.h"
 #include "molecules/element_tables.h"
 #include "platform/log.h"
@@ -33,20 +34,6 @@ void SetRandomColour(TGLMaterial& material, RandomSource& random) {
   c.g = static_cast<float>(random.Random());
   c.b = static_cast<float>(random.Random());
 }
-
-// Wall and processor time since a start, as the log shows them: the processor time
-// tells the work apart from waiting on a loaded machine.
-struct Stopwatch {
-  std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
-  std::clock_t cpu = std::clock();
-  std::string Text() const {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f s (cpu %.3f s)",
-                  std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(),
-                  static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC);
-    return text;
-  }
-};
 
 Vec3 AtomPosition(const TAtom1& atom) {
   return {atom.X, atom.Y, atom.Z};

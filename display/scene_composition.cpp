@@ -3,6 +3,7 @@
 // that are never shown or touched (a height field, a group of hidden spheres, two hidden
 // overlays, an unused font and library material) are left out.
 #include "app/form1.h"
+#include "app/stopwatch.h"
 #include "platform/log.h"
 #include "resources/resources.h"
 #include "scene/picture.h"
@@ -162,6 +163,7 @@ void TForm1::RenderIfNeeded() {
 // Made ready now, after the first frame, they cost no frame in the middle of it, and the
 // memory they take is taken at the start rather than growing long after it.
 void TForm1::PrepareLaterDrawing() {
+  const Stopwatch watch;
   if (Sprite1 != nullptr && Sprite1->Material.Texture.Image)
     renderer_.PrepareTexture(*Sprite1->Material.Texture.Image);
   const TGLLibMaterial* eye = GLMaterialLibrary1.Find(kEyeMaterialName);
@@ -200,6 +202,8 @@ void TForm1::PrepareLaterDrawing() {
   tube->AddNode({0, 0, 1});
   add(std::move(tube));
   renderer_.WarmUp(GLSceneViewer1, objects);
+  log::Line("prepared: eye pictures and " + std::to_string(objects.size()) +
+            " ways of drawing in " + watch.Text());
 }
 
 }  // namespace gd
