@@ -114,6 +114,7 @@ bool X11Platform::ProcessMessages() {
       Dispatch(event);
     }
     CheckLostWindows();
+    CheckHosts();
   }
   DeliverCloses();
   return !quit_;
@@ -177,6 +178,19 @@ void X11Platform::DispatchKey(X11Window& window, XEvent& key_event) {
 }
 
 // Errors about our windows or their hosts mean they are gone from the server.
+// A host's DestroyNotify ends its child at once; asking every quarter second besides
+// makes sure that no way of losing the host leaves the saver running.
+void X11Platform::CheckHosts() {
+  constexpr double kHostCheckSeconds = 0.25;
+  const double now = Now();
+  if (now - last_host_check_ < kHostCheckSeconds) return;
+  last_host_check_ = now;
+  for (X11Window* window : windows_) {
+    const XWindowId host = window->host();
+    if (host != 0 && !window->IsClosed() && !IsWindow(host)) window->LoseWindow(host);
+  }
+}
+
 void X11Platform::CheckLostWindows() {
   while (const std::optional<UntrappedError> error = TakeUntrappedError(display_)) {
     const int code = error->error_code;

@@ -75,6 +75,7 @@ class X11Platform final : public Platform {
   X11Window* FindWindow(XWindowId id) const;
   X11Window* FindByHost(XWindowId id) const;
   void CheckLostWindows();
+  void CheckHosts();
   void DeliverCloses();
   bool ClosePending() const;
   SavedScreenSaver ReadScreenSaver();
@@ -91,6 +92,7 @@ class X11Platform final : public Platform {
   std::optional<SavedScreenSaver> saved_screen_saver_;
   bool terminating_ = false;
   bool quit_ = false;
+  double last_host_check_ = 0;
   std::string last_error_;
 };
 

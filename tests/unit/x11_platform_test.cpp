@@ -357,6 +357,25 @@ TEST_F(X11DisplayTest, ChildFillsAndFollowsItsHostAndClosesWhenItGoes) {
   EXPECT_EQ(events.closes, 1);
 }
 
+TEST_F(X11DisplayTest, AChildWhoseHostGoesUnannouncedStillCloses) {
+  const ::Window host = MakeHost(160, 120);
+  Recorder events;
+  WindowOptions options;
+  options.kind = WindowKind::kChild;
+  options.parent = host;
+  auto window = platform_->CreateWindow(options, events);
+  ASSERT_NE(window, nullptr) << platform_->LastError();
+  window->Show();
+  // Neither the host's nor the child's own DestroyNotify will arrive.
+  XSelectInput(platform_->display(), host, 0);
+  XSelectInput(platform_->display(), window->Handle(), 0);
+  XSync(platform_->display(), False);
+  XDestroyWindow(other_, host);
+  XSync(other_, False);
+  ASSERT_TRUE(PumpUntil([&] { return events.closes > 0; }));
+  EXPECT_TRUE(window->IsClosed());
+}
+
 TEST_F(X11DisplayTest, FullScreenWindowCoversTheScreenAboveOthers) {
   Recorder events;
   WindowOptions options;
