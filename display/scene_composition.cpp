@@ -164,14 +164,9 @@ void TForm1::RenderIfNeeded() {
 // memory they take is taken at the start rather than growing long after it.
 void TForm1::PrepareLaterDrawing() {
   const Stopwatch watch;
-  if (Sprite1 != nullptr && Sprite1->Material.Texture.Image)
-    renderer_.PrepareTexture(*Sprite1->Material.Texture.Image);
   const TGLLibMaterial* eye = GLMaterialLibrary1.Find(kEyeMaterialName);
-  if (eye != nullptr && eye->Material.Texture.Image)
-    renderer_.PrepareTexture(*eye->Material.Texture.Image);
-
   // The travelling eye opaque and fading; balls wearing the eye, as lines and as points;
-  // tubes as lines.
+  // tubes as lines. Drawing them makes the eye pictures' textures too.
   std::vector<std::unique_ptr<TGLBaseSceneObject>> owned;
   std::vector<const TGLBaseSceneObject*> objects;
   const auto add = [&](auto object) {

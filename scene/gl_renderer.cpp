@@ -662,12 +662,6 @@ GLRenderer::TextureEntry GLRenderer::Texture(const TGLPicture& picture, bool pad
   return entry;
 }
 
-void GLRenderer::PrepareTexture(const TGLPicture& picture) {
-  glPushAttrib(GL_TEXTURE_BIT);  // making it binds it
-  Texture(picture, false);
-  glPopAttrib();
-}
-
 // OpenGL 2.0 and the ARB extension before it take textures of any size.
 bool GLRenderer::NonPowerOfTwoTextures() {
   if (npot_ < 0) {

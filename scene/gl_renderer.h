@@ -57,13 +57,11 @@ class GLRenderer {
   void Render(TGLSceneViewer& viewer);
   // Draws `objects` (as children of the scene's root, whether visible or not) where no
   // pixel is touched: the driver makes the code for their state now rather than when they first
-  // show, mid-show, on a frame's time (a software driver also grows by it then).
+  // show, mid-show, on a frame's time (a software driver also grows by it then); their
+  // textures are made too.
   void WarmUp(TGLSceneViewer& viewer, std::span<const TGLBaseSceneObject* const> objects);
   // Deletes the display lists and textures made so far; the context must be current.
   void ReleaseResources();
-  // Makes the texture a material's picture will be drawn with, ahead of its first use;
-  // the context must be current.
-  void PrepareTexture(const TGLPicture& picture);
 
  private:
   struct ListEntry {

@@ -90,6 +90,15 @@ void Advance(gd::TForm1& form, gd::HeadlessPlatform& platform, const Run& run) {
   }
 }
 
+// The run's molecule and look, shown in a view of the given size.
+void Start(gd::TForm1& form, const Run& run, int width, int height) {
+  form.FirstMolecule = run.molecule;
+  form.FixedLook = run.look;
+  form.FormCreate();
+  form.FormShow();
+  form.OnResize(width, height, width);
+}
+
 int Measure(int argc, char** argv) {
   const std::string name = argv[2], part = argv[3];
   const int frames = std::atoi(argv[4]);
@@ -103,11 +112,7 @@ int Measure(int argc, char** argv) {
     platform.screen_height = height;
     gd::SeededRandom random(run.seed);
     gd::TForm1 form(platform, random);
-    form.FirstMolecule = run.molecule;
-    form.FixedLook = run.look;
-    form.FormCreate();
-    form.FormShow();
-    form.OnResize(width, height, width);
+    Start(form, run, width, height);
     Advance(form, platform, run);
     HidePart(form, part);
     gd::GLRenderer renderer;
@@ -140,11 +145,7 @@ int main(int argc, char** argv) {
     platform.screen_height = height;
     gd::SeededRandom random(run.seed);
     gd::TForm1 form(platform, random);
-    form.FirstMolecule = run.molecule;
-    form.FixedLook = run.look;
-    form.FormCreate();
-    form.FormShow();
-    form.OnResize(width, height, width);
+    Start(form, run, width, height);
     gd::GLRenderer renderer;
     Advance(form, platform, run);
     window.MakeCurrent();

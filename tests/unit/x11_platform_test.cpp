@@ -260,6 +260,15 @@ class X11DisplayTest : public testing::Test {
     return host;
   }
 
+  // A saver view inside `host`, as a preview or XScreenSaver runs it: nothing when it
+  // cannot be made.
+  std::unique_ptr<Window> MakeChild(::Window host, WindowEvents& events) {
+    WindowOptions options;
+    options.kind = WindowKind::kChild;
+    options.parent = host;
+    return platform_->CreateWindow(options, events);
+  }
+
   // Runs the message loop until `done` holds, waiting at most a few seconds.
   template <class Done>
   bool PumpUntil(Done done) {
@@ -316,20 +325,14 @@ TEST_F(X11DisplayTest, ChildOfAMissingWindowIsRefused) {
   XDestroyWindow(other_, host);
   XSync(other_, False);
   Recorder events;
-  WindowOptions options;
-  options.kind = WindowKind::kChild;
-  options.parent = host;
-  EXPECT_EQ(platform_->CreateWindow(options, events), nullptr);
+  EXPECT_EQ(MakeChild(host, events), nullptr);
   EXPECT_EQ(platform_->LastError(), "window " + std::to_string(host) + " does not exist");
 }
 
 TEST_F(X11DisplayTest, ChildFillsAndFollowsItsHostAndClosesWhenItGoes) {
   const ::Window host = MakeHost(320, 240);
   Recorder events;
-  WindowOptions options;
-  options.kind = WindowKind::kChild;
-  options.parent = host;
-  auto window = platform_->CreateWindow(options, events);
+  auto window = MakeChild(host, events);
   ASSERT_NE(window, nullptr) << platform_->LastError();
   window->Show();
   EXPECT_EQ(events.resizes, (std::vector<Recorder::Resize>{{320, 240, 320}}));
@@ -360,10 +363,7 @@ TEST_F(X11DisplayTest, ChildFillsAndFollowsItsHostAndClosesWhenItGoes) {
 TEST_F(X11DisplayTest, AChildWhoseHostGoesUnannouncedStillCloses) {
   const ::Window host = MakeHost(160, 120);
   Recorder events;
-  WindowOptions options;
-  options.kind = WindowKind::kChild;
-  options.parent = host;
-  auto window = platform_->CreateWindow(options, events);
+  auto window = MakeChild(host, events);
   ASSERT_NE(window, nullptr) << platform_->LastError();
   window->Show();
   // Neither the host's nor the child's own DestroyNotify will arrive.
