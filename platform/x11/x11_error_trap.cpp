@@ -1,5 +1,7 @@
 #include "platform/x11/x11_error_trap.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -68,3 +70,20 @@ std::optional<UntrappedError> TakeUntrappedError(Display* display) {
 }
 
 }  // namespace gd::x11
+
+// The GL driver asks for its window's size with XGetGeometry and, when the window has just
+// been destroyed (a host that goes away between two frames), uses the answers it was never
+// given: stack garbage taken for a size of gigabytes, cleared pixel by pixel for seconds.
+// Every call in the process comes here first, so a failed query answers zeros, which the
+// driver takes for an empty window.
+extern "C" Status XGetGeometry(Display* display, Drawable drawable, Window* root, int* x, int* y,
+                               unsigned* width, unsigned* height, unsigned* border,
+                               unsigned* depth) {
+  using Query = Status (*)(Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*,
+                           unsigned*, unsigned*);
+  static const auto real = reinterpret_cast<Query>(dlsym(RTLD_NEXT, "XGetGeometry"));
+  *root = 0;
+  *x = *y = 0;
+  *width = *height = *border = *depth = 0;
+  return real != nullptr ? real(display, drawable, root, x, y, width, height, border, depth) : 0;
+}

@@ -39,6 +39,19 @@ wait_exit "$SAVER" 5
 [ "$EXIT_CODE" = 0 ] || fail "the preview ended with $EXIT_CODE"
 [ "$(saver_timeout)" = 600 ] || fail "the preview did not put the setting back"
 
+# Hosts that go away at any moment of a frame: each preview ends at once, whatever it was
+# drawing (the GL driver once took a just-destroyed window for one of gigabytes).
+for round in 1 2 3 4; do
+  start_host
+  : >"$GLIMMERDRIFT_LOG"
+  start_saver /p "$HOST_ID"
+  wait_log "^first-frame:" 20
+  sleep "0.$((RANDOM % 6))$((RANDOM % 10))"
+  kill "$HOST"
+  wait_exit "$SAVER" 3
+  [ "$EXIT_CODE" = 0 ] || fail "round $round: the preview ended with $EXIT_CODE"
+done
+
 # -window-id in hex, ended by SIGTERM.
 start_host
 : >"$GLIMMERDRIFT_LOG"

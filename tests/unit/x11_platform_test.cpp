@@ -2,6 +2,7 @@
 #include "platform/x11/x11_platform.h"
 
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/x11/x11_error_trap.h"
 #include "platform/x11/x11_instance_lock.h"
 #include "platform/x11/x11_message_box.h"
 
@@ -374,6 +376,35 @@ TEST_F(X11DisplayTest, AChildWhoseHostGoesUnannouncedStillCloses) {
   XSync(other_, False);
   ASSERT_TRUE(PumpUntil([&] { return events.closes > 0; }));
   EXPECT_TRUE(window->IsClosed());
+}
+
+// The GL driver measures its window with XGetGeometry and uses the answers even when the
+// query failed; for a window destroyed a moment ago they must be an empty size, not
+// whatever was on the stack.
+TEST_F(X11DisplayTest, AGoneWindowMeasuresAsEmptyForTheGLDriver) {
+  const ::Window host = MakeHost(40, 30);
+  XDestroyWindow(other_, host);
+  XSync(other_, False);
+  // Looked up as a shared library finds it, so a definition the libraries cannot see fails.
+  using Query = Status (*)(Display*, Drawable, ::Window*, int*, int*, unsigned*, unsigned*,
+                           unsigned*, unsigned*);
+  const auto query = reinterpret_cast<Query>(dlsym(RTLD_DEFAULT, "XGetGeometry"));
+  ASSERT_NE(query, nullptr);
+  constexpr unsigned kGarbage = 0x7fff1234;
+  ::Window root = kGarbage;
+  int x = kGarbage, y = kGarbage;
+  unsigned width = kGarbage, height = kGarbage, border = kGarbage, depth = kGarbage;
+  Status ok = 1;
+  {
+    ErrorTrap trap(other_);
+    ok = query(other_, host, &root, &x, &y, &width, &height, &border, &depth);
+    EXPECT_TRUE(trap.Failed());
+  }
+  EXPECT_EQ(ok, 0);
+  EXPECT_EQ(width, 0u);
+  EXPECT_EQ(height, 0u);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(depth, 0u);
 }
 
 TEST_F(X11DisplayTest, FullScreenWindowCoversTheScreenAboveOthers) {
