@@ -41,6 +41,8 @@ wait_exit "$SAVER" 5
 
 # Hosts that go away at any moment of a frame: each preview ends at once, whatever it was
 # drawing (the GL driver once took a just-destroyed window for one of gigabytes).
+nm -D --defined-only "$PROGRAM" | grep -q ' XGetGeometry$' ||
+  fail "the GL driver does not see the saver's own XGetGeometry"
 for round in 1 2 3 4; do
   start_host
   : >"$GLIMMERDRIFT_LOG"
