@@ -262,6 +262,12 @@ class X11DisplayTest : public testing::Test {
     return host;
   }
 
+  // The host's client closes it, as a daemon or a dialog going away does.
+  void DestroyHost(::Window host) {
+    XDestroyWindow(other_, host);
+    XSync(other_, False);
+  }
+
   // A saver view inside `host`, as a preview or XScreenSaver runs it: nothing when it
   // cannot be made.
   std::unique_ptr<Window> MakeChild(::Window host, WindowEvents& events) {
@@ -317,15 +323,13 @@ TEST_F(X11DisplayTest, IsWindowKnowsLiveWindowsOnly) {
   EXPECT_TRUE(platform_->IsWindow(host));
   EXPECT_TRUE(platform_->IsWindow(DefaultRootWindow(other_)));
   EXPECT_FALSE(platform_->IsWindow(0));
-  XDestroyWindow(other_, host);
-  XSync(other_, False);
+  DestroyHost(host);
   EXPECT_FALSE(platform_->IsWindow(host));
 }
 
 TEST_F(X11DisplayTest, ChildOfAMissingWindowIsRefused) {
   const ::Window host = MakeHost(40, 30);
-  XDestroyWindow(other_, host);
-  XSync(other_, False);
+  DestroyHost(host);
   Recorder events;
   EXPECT_EQ(MakeChild(host, events), nullptr);
   EXPECT_EQ(platform_->LastError(), "window " + std::to_string(host) + " does not exist");
@@ -350,8 +354,7 @@ TEST_F(X11DisplayTest, ChildFillsAndFollowsItsHostAndClosesWhenItGoes) {
     return attributes.width == 500 && attributes.height == 300;
   })) << "the child window itself was not resized";
 
-  XDestroyWindow(other_, host);
-  XSync(other_, False);
+  DestroyHost(host);
   // Drawing before the loop has heard of it must not hurt.
   window->MakeCurrent();
   glClear(GL_COLOR_BUFFER_BIT);
@@ -372,8 +375,7 @@ TEST_F(X11DisplayTest, AChildWhoseHostGoesUnannouncedStillCloses) {
   XSelectInput(platform_->display(), host, 0);
   XSelectInput(platform_->display(), window->Handle(), 0);
   XSync(platform_->display(), False);
-  XDestroyWindow(other_, host);
-  XSync(other_, False);
+  DestroyHost(host);
   ASSERT_TRUE(PumpUntil([&] { return events.closes > 0; }));
   EXPECT_TRUE(window->IsClosed());
 }
@@ -383,8 +385,7 @@ TEST_F(X11DisplayTest, AChildWhoseHostGoesUnannouncedStillCloses) {
 // whatever was on the stack.
 TEST_F(X11DisplayTest, AGoneWindowMeasuresAsEmptyForTheGLDriver) {
   const ::Window host = MakeHost(40, 30);
-  XDestroyWindow(other_, host);
-  XSync(other_, False);
+  DestroyHost(host);
   // Looked up as a shared library finds it, so a definition the libraries cannot see fails.
   using Query = Status (*)(Display*, Drawable, ::Window*, int*, int*, unsigned*, unsigned*,
                            unsigned*, unsigned*);
