@@ -4,6 +4,8 @@
 source "$(dirname "$0")/lib.sh" "$1"
 start_display 640x480x24
 BUILD=$(dirname "$PROGRAM")
+# Both runs show the same molecule in the same look, so their frames cost the same.
+export GLIMMERDRIFT_MOLECULE=caffeine GLIMMERDRIFT_LOOK=15 GLIMMERDRIFT_SEED=1
 measure() {
   "$BUILD/glimmerdrift_measure" --preload "$BUILD/libgd_swap_count.so" --settle 1.5 \
     --seconds 2 -- "$PROGRAM" "$@"
