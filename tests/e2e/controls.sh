@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The keyboard controls of the running saver, seen on screen and in the log: Delete brings
-# the next molecule, End a new look, PageUp zooms, Shift pauses and resumes, F5 shows the
+# the next molecule, End a new look, Shift pauses and resumes, PageUp zooms, F5 shows the
 # frame counter, and F1 brings the faded help text back.
 source "$(dirname "$0")/lib.sh" "$1"
 start_display
@@ -35,16 +35,21 @@ xdotool key End
 wait_log "^key: 35 " 5
 [ "$(grep -c "^look:" "$GLIMMERDRIFT_LOG")" -gt "$looks" ] || fail "End gave no new look"
 
-before=$(grep "^key: 35 " "$GLIMMERDRIFT_LOG" | tail -1 | awk '{print $4}')
-xdotool key Prior Prior Prior
-wait_log "^key: 33 " 5
-sleep 0.3
-after=$(grep "^key: 33 " "$GLIMMERDRIFT_LOG" | tail -1 | awk '{print $4}')
-awk -v a="$after" -v b="$before" 'BEGIN { exit !(a >= b + 2.5) }' ||
-  fail "PageUp did not zoom ($before -> $after)"
-
+# Paused, nothing else moves the camera (the look's zoom pulse would), so three PageUps
+# must add their three steps exactly.
+focal_of_last() { grep -- "$1" "$GLIMMERDRIFT_LOG" | tail -1 | sed 's/.* focal \([-0-9.]*\) .*/\1/'; }
 xdotool key Shift_L
 wait_log "paused 1" 5
+before=$(focal_of_last "paused 1")
+xdotool key Prior Prior Prior
+for _ in $(seq 100); do
+  [ "$(grep -c "^key: 33 " "$GLIMMERDRIFT_LOG")" -ge 3 ] && break
+  sleep 0.05
+done
+after=$(focal_of_last "^key: 33 ")
+awk -v a="$after" -v b="$before" 'BEGIN { d = a - b - 3; exit !(d > -0.02 && d < 0.02) }' ||
+  fail "three PageUps did not zoom by three steps ($before -> $after)"
+
 sleep 0.3
 shot paused-1
 sleep 1
