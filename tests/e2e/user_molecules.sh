@@ -23,7 +23,9 @@ printf 'ATOM      1  N   GLY A   1      -1.1x5   0.338   0.000\n' >"$FOLDER/brok
 
 start_saver -molecule-files "$FOLDER" /s
 wait_log "^molecule:" 30
-for _ in $(seq 12); do
+# Each press picks one of the other molecules at random: after twenty, one left out every
+# time is a chance of about 1 in 100,000.
+for _ in $(seq 20); do
   xdotool key Delete
   sleep 0.4
 done
