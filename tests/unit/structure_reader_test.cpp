@@ -192,6 +192,8 @@ TEST(ReadStructures, BadFilesNameTheirPlace) {
       {"pdb without atoms", "HEADER    NOTHING\nREMARK 1\nEND\n", "no ATOM or HETATM"},
       {"cif cut in a row", "data_x\nloop_\n_atom_site.Cartn_x\n_atom_site.Cartn_y\n1.0\n",
        "line 5: a row of the loop has fewer values"},
+      // Found by fuzzing: a tag shorter than "_atom_site." in the loop was cut past its end.
+      {"cif short tag", "data_x\nloop_\n_atom_site.Cartn_x\n_a\n1.0 2.0\n", "no atoms"},
       {"v3000 cut", Fixture("formaldehyde_v3000.mol").substr(0, 200),
        "line 10: a continued V3000 line is not continued"},
   };
