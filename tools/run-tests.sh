@@ -37,7 +37,13 @@ unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 bash tools/fuzz.sh "${GD_FUZZ_SECONDS:-15}" || status=1
 
 echo "== Windows tests (Wine) =="
+given_prefix=${WINEPREFIX:-}
 source tools/wine-env.sh
 (cd build-win && ctest --output-on-failure --timeout 900) || status=1
 wineserver -k >/dev/null 2>&1 || true
+# A prefix made for this run goes with it; one the caller gave stays.
+if [ -z "$given_prefix" ]; then
+  timeout 60 wineserver -w >/dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX"
+fi
 exit $status

@@ -15,9 +15,9 @@
 #include "settings/form2.h"
 
 #ifndef _WIN32
-#include <unistd.h>
-
 #include <filesystem>
+
+#include "temp_config.h"
 #endif
 
 namespace gd::test {
@@ -42,22 +42,11 @@ class DialogTest : public ::testing::Test {
   static constexpr std::string_view kKey = "Software\\Glimmerdrift-dialog-tests";
 
   DialogTest() {
-#ifndef _WIN32
-    dir_ = std::filesystem::temp_directory_path() /
-           ("gd-dialog-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-#endif
     DeleteCurrentUserKey(kKey);
   }
   ~DialogTest() override {
     form_.reset();
     DeleteCurrentUserKey(kKey);
-#ifndef _WIN32
-    std::filesystem::remove_all(dir_);
-#endif
   }
 
   TForm2& Open() {
@@ -135,7 +124,10 @@ class DialogTest : public ::testing::Test {
   HeadlessPlatform platform;
   std::unique_ptr<TForm2> form_;
 #ifndef _WIN32
-  std::filesystem::path dir_;
+  // Settings in a folder of the test's own; XDG_CONFIG_HOME is put back when it goes, so
+  // no later save in the same process makes the folder again.
+  ScopedConfigHome config_{"gd-dialog-"};
+  const std::filesystem::path dir_ = config_.dir();
 #endif
 };
 

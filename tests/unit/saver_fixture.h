@@ -13,6 +13,7 @@
 #include "molecules/mol_reader.h"
 #include "platform/headless/headless_platform.h"
 #include "scripted_random.h"
+#include "temp_dir.h"
 
 namespace gd::test {
 
@@ -42,10 +43,7 @@ class Saver {
  public:
   // The user's own molecules stay out: their folder is an empty one of the tests.
   Saver() : form(platform, random) {
-    const std::filesystem::path none =
-        std::filesystem::path(::testing::TempDir()) / "gd-no-user-molecules";
-    std::filesystem::create_directories(none);
-    form.MoleculeFilesOption = PathText(none);
+    form.MoleculeFilesOption = PathText(no_user_molecules_.path());
   }
   Saver(const Saver&) = delete;
   Saver& operator=(const Saver&) = delete;
@@ -129,6 +127,9 @@ class Saver {
   HeadlessPlatform platform;
   ScriptedRandom random;
   TForm1 form;
+
+ private:
+  ScopedTempDir no_user_molecules_{"gd-no-user-molecules"};
 };
 
 class SaverFixture : public ::testing::Test, public Saver {};

@@ -10,6 +10,7 @@
 #include "molecules/bond_inference.h"
 #include "molecules/molecule_file.h"
 #include "molecules/structure.h"
+#include "temp_dir.h"
 
 namespace gd {
 namespace {
@@ -152,9 +153,8 @@ TEST(MoleculeFile, GzipByContentCappedAndTruncated) {
   EXPECT_EQ(Inflate(gz), sdf);
   EXPECT_EQ(Inflate(gz + Gzip("more")), sdf + "more");  // concatenated members
 
-  const fs::path dir = fs::path(::testing::TempDir()) / "gd-gzip";
-  fs::create_directories(dir);
-  const fs::path named_wrong = dir / "ethanol.sdf";  // gzip, whatever the name says
+  const test::ScopedTempDir dir("gd-gzip");
+  const fs::path named_wrong = dir.path() / "ethanol.sdf";  // gzip, whatever the name says
   std::ofstream(named_wrong, std::ios::binary) << gz;
   EXPECT_EQ(ReadMoleculeBytes(named_wrong), sdf);
 }

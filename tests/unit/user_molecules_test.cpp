@@ -9,18 +9,12 @@
 #include "molecules/catalogue.h"
 #include "saver_fixture.h"
 #include "scripted_random.h"
+#include "temp_dir.h"
 
 namespace gd {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path FreshDir(const std::string& name) {
-  const fs::path dir = fs::path(::testing::TempDir()) / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
 
 void Write(const fs::path& file, const std::string& text) {
   fs::create_directories(file.parent_path());
@@ -40,7 +34,8 @@ std::vector<std::string> Relative(const FolderScan& scan, const fs::path& root) 
 }
 
 TEST(FindMoleculeFiles, NameOrderDepthFirstHiddenLeftOutAndLimit) {
-  const fs::path root = FreshDir("gd-scan");
+  const test::ScopedTempDir scratch("gd-scan");
+  const fs::path& root = scratch.path();
   for (const char* name : {"b.xyz", "a.sdf", "sub/c.pdb", "sub/deeper/d.cif", ".hidden.pdb",
                            "desktop.ini", "c.mol.gz"})
     Write(root / name, "x");
@@ -62,7 +57,8 @@ TEST(FindMoleculeFiles, NameOrderDepthFirstHiddenLeftOutAndLimit) {
 
 #ifndef _WIN32
 TEST(FindMoleculeFiles, LinkLoopsAndDeepFoldersEnd) {
-  const fs::path root = FreshDir("gd-scan-loops");
+  const test::ScopedTempDir scratch("gd-scan-loops");
+  const fs::path& root = scratch.path();
   Write(root / "a/one.xyz", "x");
   fs::create_directory_symlink(root, root / "a/back_to_root");
   fs::create_symlink(root / "nothing", root / "a/dangling.pdb");
@@ -81,7 +77,8 @@ TEST(FindMoleculeFiles, LinkLoopsAndDeepFoldersEnd) {
 #endif
 
 TEST(UserMolecules, GoodFilesJoinBadOnesAreLeftOut) {
-  const fs::path root = FreshDir("gd-user");
+  const test::ScopedTempDir scratch("gd-user");
+  const fs::path& root = scratch.path();
   Write(root / "b_chain.xyz", Xyz("", 4, 1.5f));  // no comment: the file name is the title
   Write(root / "a_records.sdf",
         std::string("first\n\n\n  1  0\n    0.0 0.0 0.0 C  0\nM  END\n$$$$\n") +
@@ -127,7 +124,8 @@ class UserModelTest : public test::SaverFixture {
  protected:
   // Starts the saver on a folder holding a chain of `atoms` carbons `spacing` apart.
   void StartWithChain(int atoms, float spacing) {
-    const fs::path root = FreshDir("gd-user-model");
+    const test::ScopedTempDir scratch("gd-user-model");
+    const fs::path& root = scratch.path();
     Write(root / "chain.xyz", Xyz("my chain", atoms, spacing));
     form.MoleculeFilesOption = PathText(root);
     Start();
