@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/log.h"
+#include "platform/posix/allocator.h"
 #include "platform/x11/x11_error_trap.h"
 #include "platform/x11/x11_instance_lock.h"
 #include "platform/x11/x11_keys.h"
@@ -22,6 +23,7 @@
 namespace gd {
 
 std::unique_ptr<Platform> CreateSystemPlatform() {
+  KeepLargeBlocksReturnable();
   return std::make_unique<x11::X11Platform>();
 }
 
