@@ -27,6 +27,7 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/posix/allocator.h"
 #include "tests/render/glx_window.h"
+#include "viewer_keys.h"
 
 namespace {
 
@@ -94,9 +95,6 @@ int main(int argc, char** argv) {
   form.FormShow();
   form.OnResize(kWidth, kHeight, kWidth);
 
-  static constexpr std::uint16_t kKeys[] = {
-      gd::kVkF1,   gd::kVkF2,    gd::kVkF3,    gd::kVkF4,   gd::kVkF5,  gd::kVkF6,    gd::kVkF7,
-      gd::kVkLeft, gd::kVkRight, gd::kVkPrior, gd::kVkNext, gd::kVkEnd, gd::kVkDelete};
   const long steps = std::lround(hours * 3600 / kStep);
   const long first_hour = std::lround(3600 / kStep);
   long last_kib = 0, at_first_hour = 0;
@@ -105,7 +103,8 @@ int main(int argc, char** argv) {
   for (long i = 0; i < steps; ++i) {
     platform.now += kStep;
     const int pick = hand.Random(2000);
-    if (pick < static_cast<int>(std::size(kKeys))) form.OnKeyDown(kKeys[pick], {});
+    if (pick < static_cast<int>(std::size(gd::test::kViewerKeys)))
+      form.OnKeyDown(gd::test::kViewerKeys[pick], {});
     form.timers.FireDue();
     form.GLCadencer1.Advance();
     if (i % kStepsPerFrame != 0) continue;

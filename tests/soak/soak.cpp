@@ -25,6 +25,7 @@
 #include "app/form1.h"
 #include "molecules/catalogue.h"
 #include "platform/headless/headless_platform.h"
+#include "viewer_keys.h"
 
 namespace {
 
@@ -138,10 +139,6 @@ int main(int argc, char** argv) {
       {"picture trip", &form.SpriteState, 0, 0, 0, form.SpriteState},
       {"name fade", &form.NameFadeState, form.NameFadeState, 0, 0, form.NameFadeState},
   }};
-  static constexpr std::uint16_t kKeys[] = {gd::kVkF1,    gd::kVkF2,  gd::kVkF3,    gd::kVkF4,
-                                            gd::kVkF5,    gd::kVkF6,  gd::kVkF7,    gd::kVkLeft,
-                                            gd::kVkRight, gd::kVkUp,  gd::kVkDown,  gd::kVkPrior,
-                                            gd::kVkNext,  gd::kVkEnd, gd::kVkDelete};
   std::array<int, gd::kMoleculeCount> builds{};
   int keys = 0, wheels = 0, models = 0, deep_checks = 0;
   std::size_t first_hour_peak = 0, later_peak = 0, at_first_hour = 0;
@@ -150,8 +147,8 @@ int main(int argc, char** argv) {
   for (long i = 0; i < steps; ++i) {
     platform.now += kStep;
     const int pick = hand.Random(2000);  // about one touch every 4 seconds
-    if (pick < static_cast<int>(std::size(kKeys))) {
-      form.OnKeyDown(kKeys[pick],
+    if (pick < static_cast<int>(std::size(gd::test::kViewerKeys))) {
+      form.OnKeyDown(gd::test::kViewerKeys[pick],
                      hand.Random(4) == 0 ? gd::ShiftState::OnlyAlt() : gd::ShiftState::None());
       ++keys;
     } else if (pick < 25) {

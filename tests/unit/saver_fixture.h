@@ -129,7 +129,7 @@ class Saver {
   TForm1 form;
 
  private:
-  ScopedTempDir no_user_molecules_{"gd-no-user-molecules"};
+  ScopedTempDir no_user_molecules_{"gd-no-user-molecules-"};
 };
 
 class SaverFixture : public ::testing::Test, public Saver {};

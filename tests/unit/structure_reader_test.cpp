@@ -153,7 +153,7 @@ TEST(MoleculeFile, GzipByContentCappedAndTruncated) {
   EXPECT_EQ(Inflate(gz), sdf);
   EXPECT_EQ(Inflate(gz + Gzip("more")), sdf + "more");  // concatenated members
 
-  const test::ScopedTempDir dir("gd-gzip");
+  const test::ScopedTempDir dir("gd-gzip-");
   const fs::path named_wrong = dir.path() / "ethanol.sdf";  // gzip, whatever the name says
   std::ofstream(named_wrong, std::ios::binary) << gz;
   EXPECT_EQ(ReadMoleculeBytes(named_wrong), sdf);

@@ -4,36 +4,33 @@
 #pragma once
 
 #ifndef _WIN32
-#include <stdlib.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "temp_dir.h"
+
 namespace gd::test {
 
 class ScopedConfigHome {
  public:
-  explicit ScopedConfigHome(const char* prefix = "gd-settings-") {
-    std::string pattern = (std::filesystem::temp_directory_path() / prefix).string() + "XXXXXX";
-    if (::mkdtemp(pattern.data()) != nullptr) dir_ = pattern;
+  explicit ScopedConfigHome(const char* prefix = "gd-settings-") : folder_(prefix) {
     if (const char* old = std::getenv("XDG_CONFIG_HOME")) old_ = old;
     if (const char* old = std::getenv("XDG_DATA_HOME")) old_data_ = old;
-    ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", dir().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (dir() / "data").c_str(), 1);
   }
   ~ScopedConfigHome() {
     Restore("XDG_CONFIG_HOME", old_);
     Restore("XDG_DATA_HOME", old_data_);
-    std::error_code ec;
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(dir_, ec);
+    std::error_code ec;  // a test may have closed the folder to its owner; it goes anyway
+    std::filesystem::permissions(dir(), std::filesystem::perms::owner_all, ec);
   }
   ScopedConfigHome(const ScopedConfigHome&) = delete;
   ScopedConfigHome& operator=(const ScopedConfigHome&) = delete;
 
-  const std::filesystem::path& dir() const { return dir_; }
+  const std::filesystem::path& dir() const { return folder_.path(); }
 
  private:
   static void Restore(const char* name, const std::optional<std::string>& value) {
@@ -43,7 +40,7 @@ class ScopedConfigHome {
       ::unsetenv(name);
   }
 
-  std::filesystem::path dir_;
+  ScopedTempDir folder_;
   std::optional<std::string> old_, old_data_;
 };
 

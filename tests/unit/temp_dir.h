@@ -17,7 +17,7 @@ class ScopedTempDir {
     std::random_device entropy;
     for (int attempt = 0; attempt < 100 && dir_.empty(); ++attempt) {
       const auto candidate = std::filesystem::temp_directory_path() /
-                             (prefix + "-" + std::to_string(entropy() % 1000000000u));
+                             (prefix + std::to_string(entropy() % 1000000000u));
       if (std::filesystem::create_directory(candidate)) dir_ = candidate;
     }
     if (dir_.empty()) throw std::runtime_error("no temporary folder for " + prefix);

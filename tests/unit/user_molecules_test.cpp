@@ -34,7 +34,7 @@ std::vector<std::string> Relative(const FolderScan& scan, const fs::path& root) 
 }
 
 TEST(FindMoleculeFiles, NameOrderDepthFirstHiddenLeftOutAndLimit) {
-  const test::ScopedTempDir scratch("gd-scan");
+  const test::ScopedTempDir scratch("gd-scan-");
   const fs::path& root = scratch.path();
   for (const char* name : {"b.xyz", "a.sdf", "sub/c.pdb", "sub/deeper/d.cif", ".hidden.pdb",
                            "desktop.ini", "c.mol.gz"})
@@ -57,7 +57,7 @@ TEST(FindMoleculeFiles, NameOrderDepthFirstHiddenLeftOutAndLimit) {
 
 #ifndef _WIN32
 TEST(FindMoleculeFiles, LinkLoopsAndDeepFoldersEnd) {
-  const test::ScopedTempDir scratch("gd-scan-loops");
+  const test::ScopedTempDir scratch("gd-scan-loops-");
   const fs::path& root = scratch.path();
   Write(root / "a/one.xyz", "x");
   fs::create_directory_symlink(root, root / "a/back_to_root");
@@ -77,7 +77,7 @@ TEST(FindMoleculeFiles, LinkLoopsAndDeepFoldersEnd) {
 #endif
 
 TEST(UserMolecules, GoodFilesJoinBadOnesAreLeftOut) {
-  const test::ScopedTempDir scratch("gd-user");
+  const test::ScopedTempDir scratch("gd-user-");
   const fs::path& root = scratch.path();
   Write(root / "b_chain.xyz", Xyz("", 4, 1.5f));  // no comment: the file name is the title
   Write(root / "a_records.sdf",
@@ -124,7 +124,7 @@ class UserModelTest : public test::SaverFixture {
  protected:
   // Starts the saver on a folder holding a chain of `atoms` carbons `spacing` apart.
   void StartWithChain(int atoms, float spacing) {
-    const test::ScopedTempDir scratch("gd-user-model");
+    const test::ScopedTempDir scratch("gd-user-model-");
     const fs::path& root = scratch.path();
     Write(root / "chain.xyz", Xyz("my chain", atoms, spacing));
     form.MoleculeFilesOption = PathText(root);
