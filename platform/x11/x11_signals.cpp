@@ -7,6 +7,8 @@
 #include <csignal>
 #include <iterator>
 
+#include "platform/stop_flag.h"
+
 namespace gd::x11 {
 namespace {
 
@@ -23,6 +25,7 @@ struct sigaction g_previous[kSignalCount];
 void OnTerminationSignal(int) {
   const int saved_errno = errno;
   g_request_count = g_request_count + 1;
+  RequestStop();  // long work in progress ends soon, wherever it is
   if (g_pipe[1] >= 0) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = write(g_pipe[1], &byte, 1);
