@@ -188,6 +188,7 @@ class TForm1 final : public WindowEvents {
   std::optional<std::string> MoleculeFilesOption;
   UserMolecules UserMols;
   std::optional<Structure> PendingUserMolecule;
+  bool AwaitingUserNames = false;  // only the user's molecules are ticked; names not yet known
   // Positions and radii of the model are multiplied by this, so that a structure much
   // larger than the built-in ones fits the view as they do; 1 for those.
   float ModelScale = 1;
@@ -234,6 +235,11 @@ class TForm1 final : public WindowEvents {
   void RunZoomPulse(double dt, double new_time);
   void RunAtomPulse(double dt, double new_time);
   void ScaleRadii(bool spheres, bool grow);
+  bool AnyBuiltInEnabled() const;
+  // Fills Atoms and Bonds with the molecule whose turn it is; false when none can be shown
+  // yet (the user's molecules alone are ticked and the one picked is still being read).
+  bool TakeMoleculeInTurn();
+  void TakeBuiltInMolecule();
   void TakeUserMolecule();
 
   Window* window_ = nullptr;

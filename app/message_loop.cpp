@@ -54,7 +54,10 @@ void RunMessageLoop(std::span<TForm1* const> forms) {
       platform.WaitForMessages(TimeToNextTimer(forms));
     }
     if (!platform.ProcessMessages()) break;
-    for (TForm1* form : forms) form->timers.FireDue();
+    for (TForm1* form : forms) {
+      form->UserMols.Update();  // what the molecule worker finished, taken between frames
+      form->timers.FireDue();
+    }
     if (RunningForm(forms) != nullptr) {
       if (cap.Remaining(platform.Now()) > 0) continue;  // woken early by a message
       cap.FrameDrawn(platform.Now());

@@ -29,6 +29,8 @@ std::optional<NativeWindow> ParseWindowId(const std::string& text) {
   std::uint64_t value = 0;
   const auto [end, ec] = std::from_chars(first, last, value, hex ? 16 : 10);
   if (first == last || ec != std::errc() || end != last) return std::nullopt;
+  // X ids and the handles Windows passes are 32 bits: more is a typo, not a window.
+  if (value > 0xFFFFFFFFu) return std::nullopt;
   return static_cast<NativeWindow>(value);
 }
 

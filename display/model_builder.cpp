@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "app/form1.h"
-#include "app/stopwatch.h"
+#include "platform/stopwatch.h"
 #include "molecules/catalogue.h"
 #include "molecules/element_tables.h"
 #include "platform/log.h"
@@ -70,7 +70,13 @@ float CentreAndFit(std::vector<TAtom1>& atoms) {
 
 void TForm1::FindUserMolecules() {
   const MoleculeFolderChoice folder = ChooseMoleculeFolder(MoleculeFilesOption);
-  UserMols.Load(folder.path, folder.named);
+  UserMols.StartLoad(folder.path, folder.named);
+}
+
+bool TForm1::AnyBuiltInEnabled() const {
+  for (const std::uint8_t flag : SaverSettings.ShowRes)
+    if (flag != 0) return true;
+  return false;
 }
 
 void TForm1::PickNextMolecule() {
@@ -78,31 +84,74 @@ void TForm1::PickNextMolecule() {
   JoinCube1->DeleteChildren();
   ModelReady = false;
   PendingUserMolecule.reset();
-  for (;;) {
-    LastMoleculeIndex =
-        ChooseNextMolecule(LastMoleculeIndex, SaverSettings, random, UserMols.Usable());
-    if (!FirstMolecule.empty()) {
-      MolLines = LoadMoleculeText(std::exchange(FirstMolecule, {}));
-      return;
+  UserMols.Update();
+  // With only the user's molecules ticked, their names must be known before a choice.
+  AwaitingUserNames = FirstMolecule.empty() && !AnyBuiltInEnabled() && !UserMols.Scanned();
+  if (AwaitingUserNames) return;
+  // A molecule read after its turn had passed goes now.
+  if (const int ready = UserMols.ReadyIndex();
+      ready >= 0 && FirstMolecule.empty() && kMoleculeCount + ready != LastMoleculeIndex) {
+    LastMoleculeIndex = kMoleculeCount + ready;
+    PendingUserMolecule = UserMols.Take(ready);
+    return;
+  }
+  LastMoleculeIndex =
+      ChooseNextMolecule(LastMoleculeIndex, SaverSettings, random, UserMols.Usable());
+  if (!FirstMolecule.empty()) {
+    MolLines = LoadMoleculeText(std::exchange(FirstMolecule, {}));
+    LastMoleculeIndex = std::min(LastMoleculeIndex, kMoleculeCount - 1);
+    return;
+  }
+  if (LastMoleculeIndex < kMoleculeCount) {
+    MolLines = LoadMoleculeText(MoleculeNames[LastMoleculeIndex]);
+    return;
+  }
+  // Read on the worker while the picture travels; Timer1 takes it in its turn.
+  UserMols.Request(LastMoleculeIndex - kMoleculeCount);
+}
+
+bool TForm1::TakeMoleculeInTurn() {
+  for (int tries = 0; tries < kPickTries; ++tries) {
+    if (AwaitingUserNames) {
+      UserMols.Update();
+      if (!UserMols.Scanned()) return false;
+      PickNextMolecule();
     }
-    if (LastMoleculeIndex < kMoleculeCount) {
-      MolLines = LoadMoleculeText(MoleculeNames[LastMoleculeIndex]);
-      return;
+    if (LastMoleculeIndex < kMoleculeCount) return TakeBuiltInMolecule(), true;
+    const int user = LastMoleculeIndex - kMoleculeCount;
+    UserMols.Update();
+    if (!PendingUserMolecule) PendingUserMolecule = UserMols.Take(user);
+    if (PendingUserMolecule) return TakeUserMolecule(), true;
+    if (UserMols.Usable()[static_cast<std::size_t>(user)] == 0) {
+      PickNextMolecule();  // its file failed and was reported: another one
+      continue;
     }
-    // A file that no longer reads is reported and left out; the choice is made again.
-    const Stopwatch watch;
-    PendingUserMolecule = UserMols.Read(LastMoleculeIndex - kMoleculeCount);
-    if (PendingUserMolecule) {
-      log::Line("molecule-file: read " + UserMols[LastMoleculeIndex - kMoleculeCount].name + " (" +
-                std::to_string(PendingUserMolecule->atoms.size()) + " atoms, " +
-                std::to_string(PendingUserMolecule->bonds.size()) + " bonds) in " + watch.Text());
-      return;
-    }
+    if (!AnyBuiltInEnabled()) return false;  // nothing else may be shown: wait for it
+    log::Line("molecule-file: " + UserMols[user].name +
+              " is not read yet; a built-in molecule goes first");
+    LastMoleculeIndex = ChooseNextMolecule(LastMoleculeIndex, SaverSettings, random);
+    MolLines = LoadMoleculeText(MoleculeNames[LastMoleculeIndex]);
+    return TakeBuiltInMolecule(), true;
+  }
+  return false;
+}
+
+void TForm1::TakeBuiltInMolecule() {
+  HUDTextMolName->Text = ReadMoleculeTitle(MolLines);
+  ModelScale = 1;
+  try {
+    ReadMolecule(MolLines, Atoms, Bonds);
+  } catch (const MolReadError&) {
+    // Nothing of a half-read text may be built; the next pick replaces it.
+    Atoms.clear();
+    Bonds.clear();
+    throw;
   }
 }
 
 void TForm1::TakeUserMolecule() {
-  HUDTextMolName->Text = UserMols[LastMoleculeIndex - kMoleculeCount].name;
+  const UserMolecule& m = UserMols[LastMoleculeIndex - kMoleculeCount];
+  HUDTextMolName->Text = m.name;
   Atoms = std::move(PendingUserMolecule->atoms);
   Bonds = std::move(PendingUserMolecule->bonds);
   PendingUserMolecule.reset();
@@ -112,19 +161,9 @@ void TForm1::TakeUserMolecule() {
 void TForm1::Timer1Timer() {
   Timer1.SetEnabled(false);
   if (!ModelReady) {
-    if (PendingUserMolecule) {
-      TakeUserMolecule();
-    } else {
-      HUDTextMolName->Text = ReadMoleculeTitle(MolLines);
-      ModelScale = 1;
-      try {
-        ReadMolecule(MolLines, Atoms, Bonds);
-      } catch (const MolReadError&) {
-        // Nothing of a half-read text may be built; the next pick replaces it.
-        Atoms.clear();
-        Bonds.clear();
-        throw;
-      }
+    if (!TakeMoleculeInTurn()) {
+      Timer1.SetEnabled(true);  // nothing to show yet: asked again in 100 ms
+      return;
     }
     const Stopwatch watch;
     BuildModel();

@@ -3,7 +3,7 @@
 // that are never shown or touched (a height field, a group of hidden spheres, two hidden
 // overlays, an unused font and library material) are left out.
 #include "app/form1.h"
-#include "app/stopwatch.h"
+#include "platform/stopwatch.h"
 #include "platform/log.h"
 #include "resources/resources.h"
 #include "scene/picture.h"

@@ -4,6 +4,7 @@
 // safe. The steps throw StopRequested so that a stop is never taken for a bad file.
 #pragma once
 
+#include <atomic>
 #include <stdexcept>
 
 namespace gd {
@@ -20,5 +21,18 @@ bool StopWasRequested() noexcept;
 void ThrowIfStopRequested();
 // For tests that ask for a stop and go on.
 void ClearStopRequest() noexcept;
+
+// While it lives, the steps on this thread also stop when `flag` is set: the owner of a
+// worker ends the worker's current step without stopping the whole process.
+class ScopedThreadStop {
+ public:
+  explicit ScopedThreadStop(const std::atomic<bool>& flag) noexcept;
+  ~ScopedThreadStop();
+  ScopedThreadStop(const ScopedThreadStop&) = delete;
+  ScopedThreadStop& operator=(const ScopedThreadStop&) = delete;
+
+ private:
+  const std::atomic<bool>* previous_;
+};
 
 }  // namespace gd

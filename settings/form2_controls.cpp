@@ -115,15 +115,14 @@ void TForm2::CreateFormControls() {
 void TForm2::ShowMoleculeFolder() {
   const MoleculeFolderChoice choice = ChooseMoleculeFolder(std::nullopt, SettingsKey);
   MoleculeFolder = choice.path;
-  UserMolecules found;
-  found.Load(choice.path, choice.named);
-  UserMoleculeCount = found.Count();
+  // Names only, bounded in time: the dialog opens at once for any folder.
+  UserMoleculeCount = static_cast<int>(FindMoleculeFiles(choice.path).files.size());
   LabelMoleculeCount.Caption = MoleculeCountCaption(UserMoleculeCount);
   LabelMoleculeFolder.Caption = FolderCaption(choice.path);
   for (TDialogControl* c : {&LabelMoleculeCount, &LabelMoleculeFolder, &ButtonMoleculeFolder})
     AttachControl(*c, false);
   folder_line_shown_ = true;
-  log::Line("dialog: molecules " + std::to_string(UserMoleculeCount) + " in " +
+  log::Line("dialog: molecule files " + std::to_string(UserMoleculeCount) + " in " +
             PathText(choice.path));
 }
 

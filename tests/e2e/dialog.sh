@@ -81,7 +81,7 @@ wait_exit "$SAVER" 10
 # changes.
 before=$(cat "$STORE")
 open_dialog /c
-grep -qF "dialog: molecules 0 in $FOLDER" "$GLIMMERDRIFT_LOG" || fail "no count of the user's molecules"
+grep -qF "dialog: molecule files 0 in $FOLDER" "$GLIMMERDRIFT_LOG" || fail "no count of the user's molecules"
 [ ! -e "$FOLDER" ] || fail "the folder was made before the button"
 xdotool mousemove $((CX + 304 + 40)) $((CY + 277 + 12)) click 1
 wait_log "^dialog: open folder " 5

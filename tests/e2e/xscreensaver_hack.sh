@@ -73,7 +73,7 @@ while read -r kind option value; do
       grep -qiE "^molecule: (caffeine|lsd)" "$GLIMMERDRIFT_LOG" || fail "'$arg' showed another molecule"
       ;;
     --molecule-files*)
-      grep -qF "user-molecules: 1 in 1 files from $MINE" "$GLIMMERDRIFT_LOG" || fail "'$arg' found no molecule of its own"
+      grep -qF "user-molecules: 1 files from $MINE" "$GLIMMERDRIFT_LOG" || fail "'$arg' found no molecule of its own"
       ;;
   esac
   kill -TERM "$SAVER"

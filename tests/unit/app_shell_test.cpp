@@ -242,9 +242,12 @@ TEST(ShellSettings, ASettingOfTheWrongTypeIsShownAndTheSaverGoesOn) {
   form.FormCreate();
   ASSERT_EQ(platform.errors.size(), 1u);
   EXPECT_EQ(platform.errors[0], "Invalid data type for 'isShowFPS'");
-  EXPECT_EQ(form.LastMoleculeIndex, 0);  // a molecule was still chosen and loaded
-  EXPECT_FALSE(form.MolLines.empty());
   EXPECT_TRUE(form.Timer1.Enabled());
+  // No molecule flagged: once the user's folder is known to hold none, any built-in one.
+  form.UserMols.WaitIdle();
+  form.Timer1Timer();
+  EXPECT_EQ(form.LastMoleculeIndex, 0);  // a molecule was still chosen and loaded
+  EXPECT_TRUE(form.ModelReady);
   EXPECT_EQ(form.HUDTextHelp->Tag, 20);
 }
 #endif

@@ -90,7 +90,10 @@ TEST(ParseCommand, HelpAndErrors) {
 
   const Command no_id = ParseCommand({"--window-id"}, nullptr);
   EXPECT_NE(no_id.error.find("--window-id"), std::string::npos) << no_id.error;
-  EXPECT_FALSE(ParseCommand({"-window-id", "0xzz"}, nullptr).error.empty());
+  // Not cut to 32 bits: 0x10000050d would draw on window 0x50d.
+  for (const char* id : {"0xzz", "0x10000050d", "4294967296"})
+    EXPECT_FALSE(ParseCommand({"-window-id", id}, nullptr).error.empty()) << id;
+  EXPECT_TRUE(ParseCommand({"-window-id", "0xffffffff"}, nullptr).error.empty());
 
   for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-root"}}) {
     const Command bad_env = ParseCommand(args, "zz");

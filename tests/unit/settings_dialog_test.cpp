@@ -292,7 +292,7 @@ TEST_F(DialogTest, TheFolderLineCountsTheUsersMoleculesAndItsButtonMakesAndOpens
   const std::filesystem::path mine = dir_ / "mine";
   Put("MoleculeFolder", kRegString, Text(mine.string()));
   TForm2& f = Open();
-  EXPECT_EQ(f.LabelMoleculeCount.Caption, "No molecules of your own in");
+  EXPECT_EQ(f.LabelMoleculeCount.Caption, "No molecule files of your own in");
   EXPECT_EQ(f.LabelMoleculeFolder.Caption, mine.string());
   EXPECT_EQ(f.ControlAt(f.LabelMoleculeFolder.Left + 5, f.LabelMoleculeFolder.Top + 5),
             &f.LabelMoleculeFolder);  // the scene behind the line is out of reach
@@ -304,18 +304,18 @@ TEST_F(DialogTest, TheFolderLineCountsTheUsersMoleculesAndItsButtonMakesAndOpens
   EXPECT_EQ(platform.opened_folders, std::vector<std::string>{mine.string()});
   EXPECT_TRUE(platform.errors.empty());
 
-  // An SD file of two records and an XYZ file: three molecules, as the saver will count.
+  // An SD file of two records and an XYZ file: two files, counted without reading them.
   WriteFile(mine / "two.sdf",
             "first\n\n\n  1  0\n    0.0 0.0 0.0 C  0\nM  END\n$$$$\n"
             "second\n\n\n  1  0\n    0.0 0.0 0.0 N  0\nM  END\n$$$$\n");
   WriteFile(mine / "one.xyz", "1\nwater-ish\nO 0 0 0\n");
   TForm2& again = Open();
-  EXPECT_EQ(again.UserMoleculeCount, 3);
-  EXPECT_EQ(again.LabelMoleculeCount.Caption, "3 molecules of your own in");
+  EXPECT_EQ(again.UserMoleculeCount, 2);
+  EXPECT_EQ(again.LabelMoleculeCount.Caption, "2 molecule files of your own in");
   // A single file named as the folder opens the folder holding it.
   Put("MoleculeFolder", kRegString, Text((mine / "one.xyz").string()));
   TForm2& one = Open();
-  EXPECT_EQ(one.LabelMoleculeCount.Caption, "1 molecule of your own in");
+  EXPECT_EQ(one.LabelMoleculeCount.Caption, "1 molecule file of your own in");
   Click({one.ButtonMoleculeFolder.Left + 10, one.ButtonMoleculeFolder.Top + 10});
   EXPECT_EQ(platform.opened_folders.back(), mine.string());
 }

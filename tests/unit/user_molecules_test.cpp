@@ -46,7 +46,9 @@ TEST(FindMoleculeFiles, NameOrderDepthFirstHiddenLeftOutAndLimit) {
   EXPECT_FALSE(scan.limit_reached);
   EXPECT_TRUE(scan.problems.empty());
 
-  const FolderScan limited = FindMoleculeFiles(root, 3);
+  ScanLimits three_files;
+  three_files.files = 3;
+  const FolderScan limited = FindMoleculeFiles(root, three_files);
   EXPECT_EQ(Relative(limited, root), std::vector<std::string>(all.begin(), all.begin() + 3));
   EXPECT_TRUE(limited.limit_reached);
 
@@ -76,33 +78,42 @@ TEST(FindMoleculeFiles, LinkLoopsAndDeepFoldersEnd) {
 }
 #endif
 
-TEST(UserMolecules, GoodFilesJoinBadOnesAreLeftOut) {
+TEST(UserMolecules, NamesFirstThenEachFileWhenPickedBadOnesLeftOut) {
   const test::ScopedTempDir scratch("gd-user-");
   const fs::path& root = scratch.path();
-  Write(root / "b_chain.xyz", Xyz("", 4, 1.5f));  // no comment: the file name is the title
   Write(root / "a_records.sdf",
         std::string("first\n\n\n  1  0\n    0.0 0.0 0.0 C  0\nM  END\n$$$$\n") +
             "second\n\n\n  1  0\n    0.0 0.0 0.0 N  0\nM  END\n$$$$\n");
+  Write(root / "b_chain.xyz", Xyz("", 4, 1.5f));  // no comment: the file name is the title
   Write(root / "c_bad.pdb", "ATOM      1  N   GLY A   1      -1.1x5   0.338   0.000\n");
   UserMolecules mols;
   mols.Load(root);
+  // Only names at first: one molecule a file, named after it.
   ASSERT_EQ(mols.Count(), 3);
   EXPECT_EQ(mols.FileCount(), 3);
+  EXPECT_EQ(mols[0].name, "A_RECORDS");
+  EXPECT_EQ(mols[2].name, "C_BAD");
+
+  // Reading the SD file names its first record and adds the second.
+  const std::optional<Structure> first = mols.Read(0);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->atoms[0].Symbol, "C");
+  ASSERT_EQ(mols.Count(), 4);
   EXPECT_EQ(mols[0].name, "FIRST");
-  EXPECT_EQ(mols[1].name, "SECOND");
-  EXPECT_EQ(mols[2].name, "B_CHAIN");
-  const std::optional<Structure> second = mols.Read(1);
+  EXPECT_EQ(mols[3].name, "SECOND");
+  const std::optional<Structure> second = mols.Read(3);
   ASSERT_TRUE(second);
   EXPECT_EQ(second->atoms[0].Symbol, "N");
-  const std::optional<Structure> chain = mols.Read(2);
+  const std::optional<Structure> chain = mols.Read(1);
   ASSERT_TRUE(chain);
   EXPECT_EQ(chain->bonds.size(), 3u);  // inferred
 
-  // A file broken after the start is reported when picked and never offered again.
-  Write(root / "b_chain.xyz", "gone\n");
+  // A bad file is reported when picked and never offered again; so is one broken later.
   EXPECT_FALSE(mols.Read(2));
+  Write(root / "b_chain.xyz", "gone\n");
+  EXPECT_FALSE(mols.Read(1));
   EXPECT_EQ(std::vector<std::uint8_t>(mols.Usable().begin(), mols.Usable().end()),
-            (std::vector<std::uint8_t>{1, 1, 0}));
+            (std::vector<std::uint8_t>{1, 0, 0, 1}));
 }
 
 TEST(ChooseNextMolecule, UserMoleculesJoinTheEnabledOnes) {
@@ -129,10 +140,12 @@ class UserModelTest : public test::SaverFixture {
     Write(root / "chain.xyz", Xyz("my chain", atoms, spacing));
     form.MoleculeFilesOption = PathText(root);
     Start();
+    form.UserMols.WaitIdle();
     ASSERT_EQ(form.UserMols.Count(), 1);
     random.PushInts({kMoleculeCount});
     form.PickNextMolecule();
     ASSERT_EQ(form.LastMoleculeIndex, kMoleculeCount);
+    form.UserMols.WaitIdle();
     for (int i = 0; i < atoms; ++i) random.PushInts({1, 1, 1});
     ScriptNeutralLook();
     form.Timer1Timer();
