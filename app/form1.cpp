@@ -14,7 +14,7 @@ TForm1::TForm1(Platform& p, RandomSource& r)
     : platform(p),
       random(r),
       timers([&p] { return p.Now(); }),
-      Timer1(timers, 100, false, [this] { Guard([this] { Timer1Timer(); }); }),
+      Timer1(timers, kTimer1Interval, false, [this] { Guard([this] { Timer1Timer(); }); }),
       Timer2(timers, 30000, true, [this] { Guard([this] { Timer2Timer(); }); }),
       Timer3(timers, 1000, true, [this] { Guard([this] { Timer3Timer(); }); }),
       GLCadencer1([&p] { return p.Now(); }),

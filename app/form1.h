@@ -22,6 +22,7 @@
 #include "molecules/user_molecules.h"
 #include "platform/platform.h"
 #include "platform/random.h"
+#include "platform/stopwatch.h"
 #include "platform/timer.h"
 #include "scene/bitmap_font.h"
 #include "scene/cadencer.h"
@@ -46,6 +47,8 @@ int OverlayScaleForDpi(int dpi);
 
 // Where the overlays sit at scale 1, in window pixels: the name 8 in from the top-left
 // corner, the help below it, the frame counter 8 in from the bottom-right corner.
+inline constexpr int kTimer1Interval = 100;  // ms
+
 inline constexpr int kNameMargin = 8;
 inline constexpr int kHelpLeft = 10;
 inline constexpr int kHelpTop = 50;
@@ -76,7 +79,10 @@ class TForm1 final : public WindowEvents {
   void FindUserMolecules();
   void PickNextMolecule();
   void Timer1Timer();
+  // The whole model at once (tests); Timer1 builds it in slices.
   void BuildModel();
+  // Adds up to `objects` more spheres and tubes; true once every one is there.
+  bool BuildModelSlice(std::size_t objects);
   void ApplyElementColours();
   void ApplyMassRadii();
 
@@ -197,6 +203,9 @@ class TForm1 final : public WindowEvents {
   std::vector<std::string> DistinctElements;
   std::vector<Color4> ElementRandomColours;
   bool ModelReady = false;
+  bool ModelBuilding = false;  // Timer1 is adding the model's objects, a slice a frame
+  std::size_t BuiltAtoms = 0, BuiltBonds = 0;
+  Stopwatch BuildWatch;
   double AtomRadiusFactor = 0.7;
   float ScaleInEnd = -1.0f;
   std::uint8_t NameFadeState = 1;
@@ -241,6 +250,9 @@ class TForm1 final : public WindowEvents {
   bool TakeMoleculeInTurn();
   void TakeBuiltInMolecule();
   void TakeUserMolecule();
+  void StartModelBuild();
+  void StopModelBuild();
+  void FinishModel();
 
   Window* window_ = nullptr;
   TScreenSaver* screen_saver_ = nullptr;

@@ -27,6 +27,8 @@ constexpr double kRadiusExponent = 0.333;  // not 1/3: the radii have always bee
 // The built-in molecules span up to about this many units; larger structures are shrunk
 // to it, smaller ones keep their size.
 constexpr float kBuiltInSpan = 12;
+// Spheres and tubes made per frame while a large model is built (about 10 ms of work).
+constexpr std::size_t kModelBuildSlice = 5'000;
 
 void SetRandomColour(TGLMaterial& material, RandomSource& random) {
   Color4& c = material.FrontProperties.Emission;
@@ -80,6 +82,7 @@ bool TForm1::AnyBuiltInEnabled() const {
 }
 
 void TForm1::PickNextMolecule() {
+  StopModelBuild();
   BallsCube1->DeleteChildren();
   JoinCube1->DeleteChildren();
   ModelReady = false;
@@ -161,44 +164,80 @@ void TForm1::TakeUserMolecule() {
 void TForm1::Timer1Timer() {
   Timer1.SetEnabled(false);
   if (!ModelReady) {
-    if (!TakeMoleculeInTurn()) {
-      Timer1.SetEnabled(true);  // nothing to show yet: asked again in 100 ms
+    if (!ModelBuilding) {
+      if (!TakeMoleculeInTurn()) {
+        Timer1.SetEnabled(true);  // nothing to show yet: asked again in 100 ms
+        return;
+      }
+      StartModelBuild();
+    }
+    if (!BuildModelSlice(kModelBuildSlice)) {
+      // A large model is built a slice a frame, so the window goes on drawing and
+      // answering keys and signals meanwhile.
+      Timer1.SetInterval(1);
+      Timer1.SetEnabled(true);
       return;
     }
-    const Stopwatch watch;
-    BuildModel();
-    ApplyElementColours();
-    ApplyMassRadii();
-    const std::string build_time = watch.Text();
-    MolCube->Scale = {kStartScale, kStartScale, kStartScale};
-    ScaleInEnd = static_cast<float>(GLCadencer1.CurrentTime() + kGrowInSeconds);
-    GLCadencer1.SetEnabled(true);
-    ModelReady = true;
-    log::Line("molecule: " + HUDTextMolName->Text + " (" + std::to_string(Atoms.size()) +
-              " atoms, " + std::to_string(Bonds.size()) + " bonds) built in " + build_time +
-              (MonitorIndex >= 0 ? " monitor " + std::to_string(MonitorIndex) : ""));
+    Timer1.SetInterval(kTimer1Interval);
+    FinishModel();
   }
   HUDTextMolName->ModulateColor.a = 0.99f;
   NameFadeState = 1;
   ApplyRandomEffect();
 }
 
+void TForm1::StartModelBuild() {
+  ModelBuilding = true;
+  BuiltAtoms = BuiltBonds = 0;
+  BuildWatch = Stopwatch();
+  MolCube->Scale = {kStartScale, kStartScale, kStartScale};  // what is built so far stays unseen
+}
+
+void TForm1::StopModelBuild() {
+  if (!ModelBuilding) return;
+  ModelBuilding = false;
+  Timer1.SetEnabled(false);
+  Timer1.SetInterval(kTimer1Interval);
+}
+
+void TForm1::FinishModel() {
+  ModelBuilding = false;
+  ApplyElementColours();
+  ApplyMassRadii();
+  const std::string build_time = BuildWatch.Text();
+  MolCube->Scale = {kStartScale, kStartScale, kStartScale};
+  ScaleInEnd = static_cast<float>(GLCadencer1.CurrentTime() + kGrowInSeconds);
+  GLCadencer1.SetEnabled(true);
+  ModelReady = true;
+  log::Line("molecule: " + HUDTextMolName->Text + " (" + std::to_string(Atoms.size()) +
+            " atoms, " + std::to_string(Bonds.size()) + " bonds) built in " + build_time +
+            (MonitorIndex >= 0 ? " monitor " + std::to_string(MonitorIndex) : ""));
+}
+
 void TForm1::BuildModel() {
-  for (std::size_t i = 0; i < Atoms.size(); ++i) {
+  BuiltAtoms = BuiltBonds = 0;
+  while (!BuildModelSlice(Atoms.size() + Bonds.size())) {
+  }
+}
+
+bool TForm1::BuildModelSlice(std::size_t objects) {
+  for (; BuiltAtoms < Atoms.size() && objects > 0; ++BuiltAtoms, --objects) {
     auto* sphere = BallsCube1->AddNewChild<TGLSphere>();
     sphere->Material.MaterialLibrary = &GLMaterialLibrary1;
     SetRandomColour(sphere->Material, random);
-    sphere->Position = AtomPosition(Atoms[i]);
-    sphere->Tag = static_cast<int>(i);
+    sphere->Position = AtomPosition(Atoms[BuiltAtoms]);
+    sphere->Tag = static_cast<int>(BuiltAtoms);
   }
-  for (std::size_t j = 0; j < Bonds.size(); ++j) {
+  for (; BuiltBonds < Bonds.size() && objects > 0; ++BuiltBonds, --objects) {
+    const TBond& bond = Bonds[BuiltBonds];
     auto* tube = JoinCube1->AddNewChild<TGLPipe>();
-    tube->AddNode(AtomPosition(Atoms[Bonds[j].FromAtom]));
-    tube->AddNode(AtomPosition(Atoms[Bonds[j].ToAtom]));
+    tube->AddNode(AtomPosition(Atoms[bond.FromAtom]));
+    tube->AddNode(AtomPosition(Atoms[bond.ToAtom]));
     tube->Radius = kBondRadius * ModelScale;
     SetRandomColour(tube->Material, random);
-    tube->Tag = static_cast<int>(j);
+    tube->Tag = static_cast<int>(BuiltBonds);
   }
+  return BuiltAtoms == Atoms.size() && BuiltBonds == Bonds.size();
 }
 
 void TForm1::ApplyElementColours() {

@@ -116,7 +116,9 @@ void TForm2::ShowMoleculeFolder() {
   const MoleculeFolderChoice choice = ChooseMoleculeFolder(std::nullopt, SettingsKey);
   MoleculeFolder = choice.path;
   // Names only, bounded in time: the dialog opens at once for any folder.
-  UserMoleculeCount = static_cast<int>(FindMoleculeFiles(choice.path).files.size());
+  ScanLimits quick;
+  quick.time = std::chrono::milliseconds(500);
+  UserMoleculeCount = static_cast<int>(FindMoleculeFiles(choice.path, quick).files.size());
   LabelMoleculeCount.Caption = MoleculeCountCaption(UserMoleculeCount);
   LabelMoleculeFolder.Caption = FolderCaption(choice.path);
   for (TDialogControl* c : {&LabelMoleculeCount, &LabelMoleculeFolder, &ButtonMoleculeFolder})

@@ -76,6 +76,42 @@ TEST(FindMoleculeFiles, LinkLoopsAndDeepFoldersEnd) {
   EXPECT_NE(problems.find("a link to nothing"), std::string::npos) << problems;
   EXPECT_NE(problems.find("folders deep"), std::string::npos) << problems;
 }
+
+TEST(FindMoleculeFiles, LinksLeadingOutOfTheFolderAndEveryLimitEndTheWalk) {
+  const test::ScopedTempDir scratch("gd-scan-bounds-");
+  const fs::path root = scratch.path() / "mine";
+  Write(root / "a/one.xyz", "x");
+  Write(scratch.path() / "elsewhere/secret.xyz", "x");
+  fs::create_directory_symlink("/", root / "b_system");
+  fs::create_directory_symlink(scratch.path() / "elsewhere", root / "c_elsewhere");
+  fs::create_directory_symlink(root / "a", root / "d_inside");  // inside: followed
+  const FolderScan scan = FindMoleculeFiles(root);
+  EXPECT_EQ(Relative(scan, root), (std::vector<std::string>{"a/one.xyz"}));
+  ASSERT_EQ(scan.problems.size(), 3u);
+  EXPECT_NE(scan.problems[0].find("b_system: a link out of the molecule folder"),
+            std::string::npos)
+      << scan.problems[0];
+  EXPECT_NE(scan.problems[2].find("d_inside: a folder already read"), std::string::npos);
+
+  // Many problems: a few lines, the rest counted.
+  for (int i = 0; i < 25; ++i)
+    fs::create_symlink(root / "nothing", root / ("e_dangling_" + std::to_string(i)));
+  const FolderScan noisy = FindMoleculeFiles(root);
+  EXPECT_EQ(noisy.problems.size(), kMaxScanProblemLines);
+  EXPECT_EQ(noisy.problems.size() + noisy.problems_not_listed, 28u);
+
+  for (int i = 0; i < 5; ++i) Write(root / ("f" + std::to_string(i)) / "x.xyz", "x");
+  ScanLimits few_folders;
+  few_folders.folders = 3;
+  const FolderScan folders = FindMoleculeFiles(root, few_folders);
+  EXPECT_TRUE(folders.limit_reached);
+  EXPECT_EQ(folders.limit, "more than 3 folders");
+  ScanLimits no_time;
+  no_time.time = std::chrono::milliseconds(-1);
+  const FolderScan timed = FindMoleculeFiles(root, no_time);
+  EXPECT_TRUE(timed.limit_reached);
+  EXPECT_TRUE(timed.files.empty());
+}
 #endif
 
 TEST(UserMolecules, NamesFirstThenEachFileWhenPickedBadOnesLeftOut) {
@@ -186,6 +222,82 @@ TEST_F(UserModelTest, ASmallStructureKeepsItsSize) {
   BuildPlain(test::kEthanol);
   EXPECT_EQ(form.ModelScale, 1.0f);
 }
+
+// While a user's file is still being read when its turn comes, a ticked built-in molecule
+// is shown instead; the file's molecule goes next, as soon as it is read.
+TEST_F(UserModelTest, AMoleculeNotReadInItsTurnGivesWayAndGoesNext) {
+  const test::ScopedTempDir scratch("gd-user-slow-");
+  Write(scratch.path() / "large.xyz", Xyz("large chain", 300000, 1.5f));
+  form.MoleculeFilesOption = PathText(scratch.path());
+  Start();
+  random.RepeatInt(1);  // colours and looks: whatever the first entries give
+  form.UserMols.WaitIdle();
+  random.PushInts({kMoleculeCount});
+  form.PickNextMolecule();  // asks the worker for the large file, which takes a while
+  random.PushInts({test::kEthanol});
+  form.Timer1Timer();
+  ASSERT_TRUE(form.ModelReady);
+  EXPECT_EQ(form.LastMoleculeIndex, test::kEthanol);
+  EXPECT_EQ(form.SphereCount(), 9);
+
+  form.UserMols.WaitIdle();
+  form.PickNextMolecule();  // no draw: the molecule read meanwhile goes first
+  EXPECT_EQ(form.LastMoleculeIndex, kMoleculeCount);
+  form.Timer1Timer();
+  RunFor(4);  // the rest built a slice a frame
+  ASSERT_TRUE(form.ModelReady);
+  EXPECT_EQ(form.HUDTextMolName->Text, "LARGE CHAIN");
+  EXPECT_EQ(form.SphereCount(), 300000);
+  EXPECT_EQ(form.TubeCount(), 299999);
+}
+
+TEST_F(UserModelTest, ALargeModelIsBuiltASliceAFrameAndANewPickStopsIt) {
+  const test::ScopedTempDir scratch("gd-user-slices-");
+  Write(scratch.path() / "chain.xyz", Xyz("chain", 6000, 1.5f));
+  form.MoleculeFilesOption = PathText(scratch.path());
+  Start();
+  random.RepeatInt(1);  // colours and looks: whatever the first entries give
+  form.UserMols.WaitIdle();
+  random.PushInts({kMoleculeCount});
+  form.PickNextMolecule();
+  form.UserMols.WaitIdle();
+  form.Timer1Timer();
+  EXPECT_FALSE(form.ModelReady);
+  EXPECT_EQ(form.SphereCount(), 5000);
+  EXPECT_TRUE(form.Timer1.Enabled());
+  EXPECT_EQ(form.Timer1.Interval(), 1);  // the next slice in the next frame
+  EXPECT_LT(form.MolCube->Scale.x, 0.001f);  // unseen until it is whole
+
+  random.PushInts({test::kEthanol});
+  form.PickNextMolecule();  // Delete in the middle
+  EXPECT_FALSE(form.Timer1.Enabled());
+  EXPECT_EQ(form.Timer1.Interval(), kTimer1Interval);
+  EXPECT_EQ(form.SphereCount(), 0);
+  form.Timer1Timer();
+  EXPECT_TRUE(form.ModelReady);
+  EXPECT_EQ(form.SphereCount(), 9);
+}
+
+#ifndef _WIN32
+TEST(UserMoleculesLog, AFileNameCannotStartALogLine) {
+  const test::ScopedTempDir scratch("gd-user-log-");
+  const fs::path log = scratch.path() / "log";
+  setenv("GLIMMERDRIFT_LOG", log.c_str(), 1);
+  Write(scratch.path() / "mine" / "x\nmolecule: FORGED.xyz", "not a molecule");
+  UserMolecules mols;
+  mols.Load(scratch.path() / "mine");
+  EXPECT_FALSE(mols.Read(0));
+  unsetenv("GLIMMERDRIFT_LOG");
+  std::ifstream in(log);
+  std::string line;
+  int lines = 0;
+  while (std::getline(in, line)) {
+    ++lines;
+    EXPECT_NE(line.rfind("molecule: FORGED", 0), 0u) << line;
+  }
+  EXPECT_EQ(lines, 2);  // the names found, the file left out
+}
+#endif
 
 }  // namespace
 }  // namespace gd

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# What lies in the user's molecule folder never holds the saver up: the first frame comes
+# as soon with a folder of large structures (and a FIFO among them) as with an empty one,
+# a FIFO in place of the settings file blocks nothing, and SIGTERM ends the saver within a
+# second while a huge file is read or a large model is built, the X screen saver put back.
+source "$(dirname "$0")/lib.sh" "$1"
+TOOLS=$(realpath "$(dirname "$0")/../../tools")
+start_display 1024x768x24
+xdotool mousemove 1000 700
+xset s 600
+
+# Seconds from start to the first frame (the best of two runs).
+first_frame_seconds() {
+  local best=
+  for _ in 1 2; do
+    : >"$GLIMMERDRIFT_LOG"
+    local t0
+    t0=$(date +%s.%N)
+    start_saver "$@" /s
+    wait_log "^first-frame:" 60
+    local t
+    t=$(echo "$(date +%s.%N) - $t0" | bc)
+    kill -TERM "$SAVER"
+    wait_exit "$SAVER" 10
+    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc)" = 1 ]; then best=$t; fi
+  done
+  echo "$best"
+}
+
+EMPTY="$WORK/empty" LARGE="$WORK/large"
+mkdir -p "$EMPTY" "$LARGE"
+python3 "$TOOLS/make_structure.py" --atoms 100000 --format pdb "$WORK/bundle.pdb"
+for i in $(seq 200); do ln -s "$WORK/bundle.pdb" "$LARGE/protein_$i.pdb"; done
+mkfifo "$LARGE/a_fifo.pdb"
+
+empty_s=$(first_frame_seconds -molecule-files "$EMPTY")
+large_s=$(first_frame_seconds -molecule-files "$LARGE")
+echo "first frame: empty folder $empty_s s, 200 files of 100,000 atoms and a FIFO $large_s s"
+awk -v e="$empty_s" -v l="$large_s" 'BEGIN { exit !(l < 2 * e + 0.5) }' ||
+  fail "the first frame waited for the folder ($large_s s against $empty_s s)"
+
+# A FIFO as the settings file: reported, never waited on.
+SETTINGS="$XDG_CONFIG_HOME/glimmerdrift/Software/Glimmerdrift.reg"
+mkdir -p "$(dirname "$SETTINGS")"
+rm -f "$SETTINGS"
+mkfifo "$SETTINGS"
+: >"$GLIMMERDRIFT_LOG"
+start_saver -molecule-files "$EMPTY" /s
+wait_log "^first-frame:" 30
+[ "$(saver_timeout)" = 0 ] || fail "the X screen saver is still on while shown"
+kill -TERM "$SAVER"
+wait_exit "$SAVER" 2
+rm -f "$SETTINGS"
+
+# Only the user's molecules take part, so the huge one is read and built first.
+printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Glimmerdrift]\n"ArrayIsShowRes"=hex:%s\n' \
+  "$(printf '00'; for _ in $(seq 27); do printf ',00'; done)" >"$SETTINGS"
+# SIGTERM at the moment $1 appears in the log: the saver must be gone within a second.
+term_at() {
+  : >"$GLIMMERDRIFT_LOG"
+  start_saver -molecule-files "$2" /s
+  wait_log "$1" 120
+  local t0
+  t0=$(date +%s.%N)
+  kill -TERM "$SAVER"
+  wait_exit "$SAVER" 5
+  local t
+  t=$(echo "$(date +%s.%N) - $t0" | bc)
+  echo "SIGTERM at '$1': gone after $t s, code $EXIT_CODE"
+  awk -v t="$t" 'BEGIN { exit !(t < 1) }' || fail "the saver took $t s to end after SIGTERM at '$1'"
+  [ "$(saver_timeout)" = 600 ] || fail "the X screen saver was not put back after SIGTERM at '$1'"
+}
+HUGE="$WORK/huge"
+mkdir -p "$HUGE"
+python3 "$TOOLS/make_structure.py" --atoms 1000000 --format xyz "$HUGE/huge.xyz"
+term_at "^user-molecules:" "$HUGE"                # while the huge file is read
+term_at "^molecule-file: read HELIX" "$LARGE"     # while its model is built, a slice a frame
