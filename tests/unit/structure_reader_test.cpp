@@ -2,6 +2,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -45,6 +46,10 @@ std::string Elements(const Structure& s) {
   return out;
 }
 
+float Distance(const TAtom1& a, const TAtom1& b) {
+  return std::hypot(a.X - b.X, a.Y - b.Y, a.Z - b.Z);
+}
+
 using BondSet = std::set<std::pair<int, int>>;
 BondSet Bonds(const Structure& s) {
   BondSet set;
@@ -65,14 +70,17 @@ TEST(ReadStructures, EachFormatFromAFixture) {
   const Case cases[] = {
       {"two_records.sdf", StructureFormat::kMol, 2, "ethanol", "C C O H H H H H H ", 8},
       {"formaldehyde_v3000.mol", StructureFormat::kMol, 1, "formaldehyde V3000", "C O H H ", 3},
-      // First model, alternate location A, FE named only by its atom name, CONECT for
-      // the water and distances for the rest.
+      // First model, alternate location A, the irons named only by their atom names,
+      // bonds from the CONECT records after the models for the iron-sulphur cluster (by
+      // distance its two irons would bond too) and the water, from distances for the rest.
       {"glycine_models.pdb", StructureFormat::kPdb, 1,
-       "A GLYCINE WITH ONE WATER, TWO MODELS AND AN ALTERNATE LOCATION", "N C C O Fe O H H ", 5},
+       "A GLYCINE WITH ONE WATER, TWO MODELS AND AN ALTERNATE LOCATION", "N C C O Fe Fe S S O H H ",
+       9},
       {"water_methane.cif", StructureFormat::kCif, 1, "Water and methane, two models", "O H H C H ",
        3},
       {"ethanol_frames.xyz", StructureFormat::kXyz, 1, "ethanol, frame 1", "C C O H H H H H H ", 8},
       {"rock_salt.cif", StructureFormat::kCif, 1, "", "Na Cl ", 1},
+      {"carbon_monoxide_monoclinic.cif", StructureFormat::kCif, 1, "", "C O ", 1},
   };
   for (const Case& c : cases) {
     const std::string text = Fixture(c.file);
@@ -115,6 +123,9 @@ TEST(ReadStructures, RecordsCoordinatesAndOffsets) {
   const Structure salt = ReadStructures(Fixture("rock_salt.cif"))[0];
   EXPECT_NEAR(salt.atoms[1].X, 2.8201f, 1e-4);
   EXPECT_NEAR(salt.atoms[1].Y, 0.0f, 1e-4);
+  // A cell without right angles: the bond keeps its length.
+  const Structure co = ReadStructures(Fixture("carbon_monoxide_monoclinic.cif"))[0];
+  EXPECT_NEAR(Distance(co.atoms[0], co.atoms[1]), 1.128f, 1e-3);
   // PDB: model 1, location A.
   const Structure pdb = ReadStructures(Fixture("glycine_models.pdb"))[0];
   EXPECT_FLOAT_EQ(pdb.atoms[1].X, 0.0f);
@@ -168,6 +179,8 @@ TEST(ReadStructures, BadFilesNameTheirPlace) {
   bad_number.replace(bad_number.find("1.1879"), 6, "1.1x79");
   std::string bad_bond = sdf;
   bad_bond.replace(bad_bond.find("  1  2  1  0"), 6, "  1 42");
+  std::string bond_to_zero = sdf;
+  bond_to_zero.replace(bond_to_zero.find("  1  2  1  0"), 6, "  0  2");
   const std::string bomb = Gzip(std::string(3 << 20, ' '));
   const std::string gz = Gzip(sdf);
   struct Case {
@@ -181,6 +194,7 @@ TEST(ReadStructures, BadFilesNameTheirPlace) {
       {"wrong counts", wrong_count, "line 22: 'M' is not an integer"},
       {"bad number", bad_number, "line 5: '1.1x79' is not a coordinate"},
       {"bond to nothing", bad_bond, "line 14: bond to atom 42, outside 1..9"},
+      {"bond to atom 0", bond_to_zero, "line 14: bond to atom 0, outside 1..9"},
       {"junk",
        std::string("\x7f"
                    "ELF\x02\x01\x01\0\0\0",
@@ -189,6 +203,7 @@ TEST(ReadStructures, BadFilesNameTheirPlace) {
        "byte 7: binary data"},
       {"text", "Dear colleague,\nplease find attached\n", "not a molecule file"},
       {"huge count", "99999999\n\nH 0 0 0\n", "line 1: 99999999 atoms, more than"},
+      {"xyz without atoms", "0\nan empty frame first\nH 0 0 0\n", "line 1: no atoms"},
       {"pdb without atoms", "HEADER    NOTHING\nREMARK 1\nEND\n", "no ATOM or HETATM"},
       {"cif cut in a row", "data_x\nloop_\n_atom_site.Cartn_x\n_atom_site.Cartn_y\n1.0\n",
        "line 5: a row of the loop has fewer values"},
@@ -242,6 +257,26 @@ TEST(ReadStructures, ABadRecordOfAnSdfIsLeftOutAlone) {
   EXPECT_EQ(titles, std::vector<std::string>{"formaldehyde"});
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_NE(problems[0].find("line 5"), std::string::npos) << problems[0];
+}
+
+TEST(ReadStructures, APdbAtomWithoutElementColumnTakesItFromItsName) {
+  // The name's first two columns hold the symbol right-justified, and standard residues
+  // (ATOM) hold only one-letter elements: a threonine's HG21 is a hydrogen.
+  const struct {
+    const char* record;
+    const char* name;
+    const char* element;
+  } cases[] = {
+      {"ATOM  ", "HG21", "H"},  {"ATOM  ", "HE21", "H"},  {"ATOM  ", " CA ", "C"},
+      {"HETATM", "HG  ", "Hg"}, {"HETATM", "CA  ", "Ca"}, {"HETATM", " O1 ", "O"},
+  };
+  for (const auto& c : cases) {
+    const std::string line = std::string(c.record) + "    1 " + c.name +
+                             " UNK A   1       1.000   2.000   3.000  1.00  0.00\n";
+    const std::vector<Structure> all = ReadStructures(line);
+    ASSERT_EQ(all.size(), 1u) << line;
+    EXPECT_EQ(all[0].atoms[0].Symbol, c.element) << line;
+  }
 }
 
 TEST(ElementSymbol, CaseNumbersAndIsotopes) {
