@@ -114,12 +114,23 @@ TEST(FindMoleculeFiles, LinksLeadingOutOfTheFolderAndEveryLimitEndTheWalk) {
 }
 #endif
 
+TEST(FileTitle, TheNameWithoutGzAndItsExtension) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"x.sdf.gz", "x"},          {"X.SDF.GZ", "X"},
+      {"b_chain.xyz", "b_chain"}, {"no-extension", "no-extension"},
+      {"1abc.cif.gz", "1abc"},    {"a.b.pdb", "a.b"},
+  };
+  for (const auto& [file, title] : cases)
+    EXPECT_EQ(FileTitle(fs::path("/m") / file), title) << file;
+}
+
 TEST(UserMolecules, NamesFirstThenEachFileWhenPickedBadOnesLeftOut) {
   const test::ScopedTempDir scratch("gd-user-");
   const fs::path& root = scratch.path();
-  Write(root / "a_records.sdf",
-        std::string("first\n\n\n  1  0\n    0.0 0.0 0.0 C  0\nM  END\n$$$$\n") +
-            "second\n\n\n  1  0\n    0.0 0.0 0.0 N  0\nM  END\n$$$$\n");
+  Write(
+      root / "a_records.sdf",
+      std::string("first\n\n\n  2  0\n    0.0 0.0 0.0 C  0\n    1.1 0.0 0.0 O  0\nM  END\n$$$$\n") +
+          "second\n\n\n  2  0\n    0.0 0.0 0.0 N  0\n    1.1 0.0 0.0 N  0\nM  END\n$$$$\n");
   Write(root / "b_chain.xyz", Xyz("", 4, 1.5f));  // no comment: the file name is the title
   Write(root / "c_bad.pdb", "ATOM      1  N   GLY A   1      -1.1x5   0.338   0.000\n");
   UserMolecules mols;
@@ -134,12 +145,15 @@ TEST(UserMolecules, NamesFirstThenEachFileWhenPickedBadOnesLeftOut) {
   const std::optional<Structure> first = mols.Read(0);
   ASSERT_TRUE(first);
   EXPECT_EQ(first->atoms[0].Symbol, "C");
+  // Records without bond lines are bonded as they are read to be shown.
+  EXPECT_EQ(first->bonds.size(), 1u);
   ASSERT_EQ(mols.Count(), 4);
   EXPECT_EQ(mols[0].name, "FIRST");
   EXPECT_EQ(mols[3].name, "SECOND");
   const std::optional<Structure> second = mols.Read(3);
   ASSERT_TRUE(second);
   EXPECT_EQ(second->atoms[0].Symbol, "N");
+  EXPECT_EQ(second->bonds.size(), 1u);
   const std::optional<Structure> chain = mols.Read(1);
   ASSERT_TRUE(chain);
   EXPECT_EQ(chain->bonds.size(), 3u);  // inferred
