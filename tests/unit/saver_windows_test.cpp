@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/screen_saver.h"
 #include "platform/headless/headless_platform.h"
 #include "scripted_random.h"
@@ -95,6 +96,21 @@ TEST(SaverWindows, RunModePutsAWindowOnEveryMonitorScaledForItsDpi) {
   EXPECT_EQ(s.platform.cursor_count, -1);
   EXPECT_EQ(s.platform.saver_flag_writes, std::vector<bool>{false});
   EXPECT_EQ(s.Form(1).SaverFlagCleared, 0);
+}
+
+TEST(SaverWindows, TheRunOptionsHoldOnEveryMonitor) {
+  TwoMonitors s;
+  const Command command =
+      ParseCommand({"/s", "-fps", "-molecules", "caffeine", "-max-fps", "45"}, nullptr);
+  ASSERT_TRUE(command.error.empty()) << command.error;
+  s.Form(0).CommandLineOptions = command.options;
+  ASSERT_TRUE(s.Start(command.decision));
+  ASSERT_EQ(s.Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(s.Form(i).HUDTextFPS->Visible) << i;
+    EXPECT_EQ(s.Form(i).SaverSettings.ShowRes, *command.options.molecules) << i;
+    EXPECT_EQ(s.Form(i).SaverSettings.MaxFrameRate, 45u) << i;
+  }
 }
 
 TEST(SaverWindows, EachWindowRunsItsOwnMachinesUnderTheOneClock) {
