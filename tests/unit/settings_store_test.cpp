@@ -323,7 +323,7 @@ TEST_F(SettingsStoreTest, AFileThatCannotBeReadIsReportedAndNeverOverwritten) {
   std::filesystem::remove_all(file);
 }
 
-TEST_F(SettingsStoreTest, ASymlinkedFileStaysALinkAndItsTargetIsReplaced) {
+TEST_F(SettingsStoreTest, ASymlinkedFileStaysALinkAndItsTargetIsReplacedKeepingItsMode) {
   const std::filesystem::path dotfiles = dir_ / "dotfiles";
   std::filesystem::create_directories(dotfiles);
   std::filesystem::create_directories(KeyFile().parent_path());
@@ -332,6 +332,10 @@ TEST_F(SettingsStoreTest, ASymlinkedFileStaysALinkAndItsTargetIsReplaced) {
          "\"MeshResolutions\"=dword:00000002\n";
   const std::filesystem::path link_text = "../../dotfiles/gd.reg";
   std::filesystem::create_symlink(link_text, KeyFile());
+  const auto readable_by_all =
+      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+      std::filesystem::perms::group_read | std::filesystem::perms::others_read;
+  std::filesystem::permissions(dotfiles / "gd.reg", readable_by_all);
   EXPECT_EQ(LoadMeshResolution(kKey), 2);
   SaveMeshResolution(4, kKey);
   TSaverSettings s;
@@ -342,6 +346,7 @@ TEST_F(SettingsStoreTest, ASymlinkedFileStaysALinkAndItsTargetIsReplaced) {
   const std::string target = ReadAll(dotfiles / "gd.reg");
   EXPECT_NE(target.find("\"MeshResolutions\"=dword:00000004"), std::string::npos) << target;
   EXPECT_NE(target.find("\"isShowFPS\"=dword:00000001"), std::string::npos) << target;
+  EXPECT_EQ(std::filesystem::status(dotfiles / "gd.reg").permissions(), readable_by_all);
   EXPECT_TRUE(Strays().empty());
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dotfiles), {}), 1);
 }
