@@ -74,7 +74,8 @@ TEST(ParseCommand, MaxFpsHoldsForThisRunWithEitherDash) {
     EXPECT_EQ(command.options.max_frame_rate, c.max_fps) << c.args[0];
     EXPECT_EQ(command.decision.mode, c.mode) << c.args[0];
   }
-  for (const char* bad : {"", "-1", "1001", "30fps", "3.5", "99999"}) {
+  // 4294967326 is 2^32 + 30: refused, never wrapped round to 30.
+  for (const char* bad : {"", "-1", "1001", "30fps", "3.5", "99999", "4294967326"}) {
     const Command command = ParseCommand({"-max-fps", bad, "/s"}, nullptr);
     EXPECT_NE(command.error.find("-max-fps"), std::string::npos) << bad << ": " << command.error;
   }

@@ -27,6 +27,7 @@ TEST(RegFileFormat, RoundTripsEveryKindOfValue) {
   values["isShowFPS"] = {kRegDword, {1, 0, 0, 0}};
   values["ArrayIsShowRes"] = {kRegBinary, {1, 0, 255}};
   values["Quote \"me\""] = {kRegString, {'a', '\\', 'b', 0}};
+  values["Two lines"] = {kRegString, {'a', '\n', 'b', 0}};
   values["Other"] = {7, {0x41, 0}};
   values[""] = {kRegString, {'d', 0}};
   const std::string text = Format(kKey, values);
@@ -60,6 +61,10 @@ TEST(RegFileFormat, ReadsWhatRegeditWrites) {
       {"UTF-16 LE with a mark", Utf16Le("Windows Registry Editor Version 5.00\r\n\r\n" + body),
        "MeshResolutions", Bytes({10, 0, 0, 0})},
       {"REGEDIT4", "REGEDIT4\r\n\r\n" + body, "ArrayIsShowRes", Bytes({1, 1, 0, 1})},
+      {"UTF-16 surrogate pair",
+       Utf16Le("Windows Registry Editor Version 5.00\r\n\r\n" + body + "\"Folder\"=\"") +
+           std::string("\x3D\xD8\x00\xDE", 4) + Utf16Le("\"\r\n").substr(2),
+       "Folder", Bytes({0xF0, 0x9F, 0x98, 0x80, 0})},  // U+1F600
       {"default value", "REGEDIT4\n" + std::string(kOurs) + "@=\"x\"\n", "", Bytes({'x', 0})},
       {"deletion", "REGEDIT4\n" + body + "\"MeshResolutions\"=-\r\n", "MeshResolutions", {}},
       {"names ignore case", "REGEDIT4\n" + body + "\"MESHRESOLUTIONS\"=dword:00000002\n",
