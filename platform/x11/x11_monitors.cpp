@@ -81,6 +81,10 @@ std::optional<int> DpiFromSize(int pixels, int millimetres) {
   return static_cast<int>(std::lround(pixels * kMillimetresPerInch / millimetres));
 }
 
+std::vector<Monitor> ChooseMonitors(std::vector<Monitor> randr, std::vector<Monitor> xinerama) {
+  return randr.size() <= 1 && xinerama.size() > 1 ? std::move(xinerama) : std::move(randr);
+}
+
 void PrimaryFirst(std::vector<Monitor>& monitors) {
   std::stable_partition(monitors.begin(), monitors.end(),
                         [](const Monitor& m) { return m.primary; });
@@ -90,11 +94,8 @@ void PrimaryFirst(std::vector<Monitor>& monitors) {
 std::vector<Monitor> QueryMonitors(Display* display) {
   const int screen = DefaultScreen(display);
   const ::Window root = RootWindow(display, screen);
-  std::vector<Monitor> monitors = RandrMonitors(display, root);
-  if (monitors.size() <= 1) {
-    std::vector<Monitor> xinerama = XineramaMonitors(display);
-    if (xinerama.size() > 1) monitors = std::move(xinerama);
-  }
+  std::vector<Monitor> monitors =
+      ChooseMonitors(RandrMonitors(display, root), XineramaMonitors(display));
   if (monitors.empty())
     monitors.push_back(
         {0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen), kDefaultDpi, true});

@@ -24,6 +24,10 @@ std::optional<int> XftDpi(std::string_view resources);
 // Dots per inch of `pixels` over `millimetres`; nothing when the size is unknown (0).
 std::optional<int> DpiFromSize(int pixels, int millimetres);
 
+// XRandR's monitors, or Xinerama's where those are more than one and XRandR's are not
+// (a driver that shows XRandR one big output spanning its monitors).
+std::vector<Monitor> ChooseMonitors(std::vector<Monitor> randr, std::vector<Monitor> xinerama);
+
 // Puts the primary monitor first, keeping the others in their order.
 void PrimaryFirst(std::vector<Monitor>& monitors);
 

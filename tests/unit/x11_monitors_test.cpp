@@ -32,6 +32,24 @@ TEST(X11Monitors, DpiFromThePhysicalSize) {
   EXPECT_EQ(DpiFromSize(0, 300), std::nullopt);
 }
 
+TEST(X11Monitors, XineramaOnlyWhereItDescribesMoreThanOneAndXRandRDoesNot) {
+  const Monitor whole{0, 0, 3840, 1080, 96, true};
+  const Monitor left{0, 0, 1920, 1080, 96, true}, right{1920, 0, 1920, 1080, 96, false};
+  const struct {
+    std::vector<Monitor> randr, xinerama, chosen;
+  } cases[] = {
+      {{whole}, {left, right}, {left, right}},  // one output spanning two monitors
+      {{}, {left, right}, {left, right}},
+      {{left, right}, {whole}, {left, right}},
+      {{left, right}, {right, left}, {left, right}},
+      {{whole}, {left}, {whole}},
+      {{}, {}, {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ChooseMonitors(c.randr, c.xinerama), c.chosen)
+        << c.randr.size() << " from XRandR, " << c.xinerama.size() << " from Xinerama";
+}
+
 TEST(X11Monitors, ThePrimaryComesFirstTheOthersKeepTheirOrder) {
   std::vector<Monitor> monitors = {
       {0, 0, 100, 100, 96, false}, {100, 0, 200, 100, 96, false}, {300, 0, 300, 100, 96, true}};
