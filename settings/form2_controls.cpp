@@ -53,21 +53,13 @@ std::optional<TextBitmap> CaptionText(const std::string& caption) {
   return RasterizeText(kDialogFont, kDialogFontPixels, caption);
 }
 
-// A path too wide for `width` pixels loses its first folders to "...", as the system's
-// path labels do; a last name still too wide loses its first letters.
+// A path too wide for `width` pixels, shortened; the picture of the last try is the one.
 std::optional<TextBitmap> ElidedPathText(const std::string& path, int width) {
-  std::optional<TextBitmap> text = CaptionText(path);
-  for (std::size_t from = 1; text && text->width > width && from < path.size(); ++from) {
-    const std::size_t cut = path.find_first_of("/\\", from);
-    if (cut == std::string::npos) {
-      // Only the last name is left: cut at a character's first byte.
-      while (from < path.size() && (static_cast<unsigned char>(path[from]) & 0xC0) == 0x80) ++from;
-      text = CaptionText("..." + path.substr(from));
-    } else {
-      from = cut;
-      text = CaptionText("..." + path.substr(cut));
-    }
-  }
+  std::optional<TextBitmap> text;
+  ElidePath(path, [&](const std::string& candidate) {
+    text = CaptionText(candidate);
+    return !text || text->width <= width;
+  });
   return text;
 }
 

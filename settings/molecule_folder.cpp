@@ -47,6 +47,23 @@ std::string FolderCaption(const std::filesystem::path& folder) {
   return text;
 }
 
+std::string ElidePath(const std::string& path,
+                      const std::function<bool(const std::string&)>& fits) {
+  std::string text = path;
+  for (std::size_t from = 1; !fits(text) && from < path.size(); ++from) {
+    const std::size_t cut = path.find_first_of("/\\", from);
+    if (cut == std::string::npos) {
+      // Only the last name is left: cut at a character's first byte.
+      while (from < path.size() && (static_cast<unsigned char>(path[from]) & 0xC0) == 0x80) ++from;
+      text = "..." + path.substr(from);
+    } else {
+      from = cut;
+      text = "..." + path.substr(cut);
+    }
+  }
+  return text;
+}
+
 std::filesystem::path FolderToOpen(const std::filesystem::path& chosen) {
   std::error_code error;
   std::filesystem::path path = std::filesystem::absolute(chosen, error);

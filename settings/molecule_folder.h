@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,11 @@ MoleculeFolderChoice ChooseMoleculeFolder(const std::optional<std::string>& opti
 // folder written "~" where that is the custom (not on Windows).
 std::string MoleculeCountCaption(int count);
 std::string FolderCaption(const std::filesystem::path& folder);
+
+// A path shortened until `fits` takes it, as the system's path labels do: its first
+// folders give way to "...", then the first characters of a last name still too long,
+// never part of one. The path itself when it fits, the shortest try when nothing does.
+std::string ElidePath(const std::string& path, const std::function<bool(const std::string&)>& fits);
 
 // The folder to show for a choice: a file's own folder, else the path itself, absolute.
 std::filesystem::path FolderToOpen(const std::filesystem::path& chosen);

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "dialog_fixture.h"
+#include "platform/utf8.h"
 #include "scene/inertia.h"
 #include "scene/picking.h"
 #include "settings/molecule_folder.h"
@@ -167,6 +168,16 @@ TEST_F(DialogTest, EnterEscapeAndTheButtonStoreTheTicks) {
   }
 }
 
+TEST_F(DialogTest, AStoredShowFpsOpensTickedAndOkKeepsIt) {
+  for (const std::uint16_t key : {kVkReturn, kVkEscape}) {
+    Put("isShowFPS", kRegDword, Dword(1));
+    TForm2& f = Open();
+    EXPECT_TRUE(f.CheckBoxFPS.Checked()) << key;
+    Key(key);
+    EXPECT_EQ(Stored("isShowFPS")->data, Dword(1)) << key;
+  }
+}
+
 TEST_F(DialogTest, UntickingEveryBoxStores28ZeroBytes) {
   TForm2& f = Open();
   for (TCheckBox* box : f.MoleculeBoxes) Click({box->Left + 5, box->Top + 8});
@@ -275,6 +286,35 @@ TEST_F(DialogTest, ConfigureModeOpensTheDialogWindowCentredWithoutFrame) {
   EXPECT_EQ(w->options.kind, WindowKind::kDialog);
   EXPECT_EQ(w->options.width, 492);  // 488 x 313 inside a 2-pixel border
   EXPECT_EQ(w->options.height, 317);
+}
+
+bool WholeCharacters(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();)
+    if (NextUtf8(text, i) == U'\uFFFD') return false;
+  return true;
+}
+
+TEST(MoleculeFolderCaption, ALongPathLosesItsFirstFoldersThenWholeCharacters) {
+  const struct {
+    const char* path;
+    std::size_t bytes;  // what fits
+    const char* shown;
+  } rows[] = {
+      {"/home/ann/mols", 20, "/home/ann/mols"},
+      {"/home/ann/very/long/folder/names", 20, ".../folder/names"},
+      {"C:\\Users\\Ann\\Documents\\Glimmerdrift", 20, "...\\Glimmerdrift"},
+      // Two bytes a letter: the last name loses whole letters.
+      {"/home/ann/Молекулы", 18, "...олекулы"},
+  };
+  for (const auto& r : rows) {
+    std::vector<std::string> tried;
+    const std::string shown = ElidePath(r.path, [&](const std::string& text) {
+      tried.push_back(text);
+      return text.size() <= r.bytes;
+    });
+    EXPECT_EQ(shown, r.shown) << r.path;
+    for (const std::string& text : tried) EXPECT_TRUE(WholeCharacters(text)) << text;
+  }
 }
 
 #ifndef _WIN32
