@@ -31,9 +31,9 @@ MoleculeFolderChoice ChooseMoleculeFolder(const std::optional<std::string>& opti
 }
 
 std::string MoleculeCountCaption(int count) {
-  if (count <= 0) return "No molecule files of your own in";
-  if (count == 1) return "1 molecule file of your own in";
-  return std::to_string(count) + " molecule files of your own in";
+  if (count <= 0) return "No molecule files in";
+  if (count == 1) return "1 molecule file in";
+  return std::to_string(count) + " molecule files in";
 }
 
 std::string FolderCaption(const std::filesystem::path& folder) {

@@ -27,7 +27,7 @@ struct MoleculeFolderChoice {
 MoleculeFolderChoice ChooseMoleculeFolder(const std::optional<std::string>& option,
                                           std::string_view key = kSettingsKey);
 
-// The dialog's line about them: "12 molecule files of your own in" (files, so that no file
+// The dialog's line about them: "12 molecule files in" (files, so that no file
 // is read to open the dialog), then the folder, the home
 // folder written "~" where that is the custom (not on Windows).
 std::string MoleculeCountCaption(int count);

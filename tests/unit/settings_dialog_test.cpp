@@ -332,7 +332,7 @@ TEST_F(DialogTest, TheFolderLineCountsTheUsersMoleculesAndItsButtonMakesAndOpens
   const std::filesystem::path mine = dir_ / "mine";
   Put("MoleculeFolder", kRegString, Text(mine.string()));
   TForm2& f = Open();
-  EXPECT_EQ(f.LabelMoleculeCount.Caption, "No molecule files of your own in");
+  EXPECT_EQ(f.LabelMoleculeCount.Caption, "No molecule files in");
   EXPECT_EQ(f.LabelMoleculeFolder.Caption, mine.string());
   EXPECT_EQ(f.ControlAt(f.LabelMoleculeFolder.Left + 5, f.LabelMoleculeFolder.Top + 5),
             &f.LabelMoleculeFolder);  // the scene behind the line is out of reach
@@ -351,11 +351,11 @@ TEST_F(DialogTest, TheFolderLineCountsTheUsersMoleculesAndItsButtonMakesAndOpens
   WriteFile(mine / "one.xyz", "1\nwater-ish\nO 0 0 0\n");
   TForm2& again = Open();
   EXPECT_EQ(again.UserMoleculeCount, 2);
-  EXPECT_EQ(again.LabelMoleculeCount.Caption, "2 molecule files of your own in");
+  EXPECT_EQ(again.LabelMoleculeCount.Caption, "2 molecule files in");
   // A single file named as the folder opens the folder holding it.
   Put("MoleculeFolder", kRegString, Text((mine / "one.xyz").string()));
   TForm2& one = Open();
-  EXPECT_EQ(one.LabelMoleculeCount.Caption, "1 molecule file of your own in");
+  EXPECT_EQ(one.LabelMoleculeCount.Caption, "1 molecule file in");
   Click({one.ButtonMoleculeFolder.Left + 10, one.ButtonMoleculeFolder.Top + 10});
   EXPECT_EQ(platform.opened_folders.back(), mine.string());
 }
