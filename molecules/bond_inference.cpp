@@ -106,6 +106,7 @@ class NearestFew {
     for (; at > 0 && Before(n, kept_[at - 1]); --at) kept_[at] = kept_[at - 1];
     kept_[at] = n;
   }
+  bool Full() const { return size_ == kMaxBondsPerAtom; }
   const Neighbour* begin() const { return kept_.data(); }
   const Neighbour* end() const { return kept_.data() + size_; }
   Neighbour Farthest() const { return size_ == kMaxBondsPerAtom ? kept_[size_ - 1] : kAnyInReach; }
@@ -117,35 +118,71 @@ class NearestFew {
 
 constexpr std::size_t kAtomsBetweenStopPolls = 256;
 
+// The 27 offsets of a cell's neighbourhood, the cell itself first, then those sharing a
+// face, an edge, a corner: the nearest atoms are met early.
+constexpr std::array<std::array<std::int8_t, 3>, 27> kNeighbourhood = [] {
+  std::array<std::array<std::int8_t, 3>, 27> offsets{};
+  std::size_t n = 0;
+  for (int shared = 0; shared <= 3; ++shared)
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dz = -1; dz <= 1; ++dz)
+          if ((dx != 0) + (dy != 0) + (dz != 0) == shared)
+            offsets[n++] = {static_cast<std::int8_t>(dx), static_cast<std::int8_t>(dy),
+                            static_cast<std::int8_t>(dz)};
+  return offsets;
+}();
+
+struct Nearby {
+  std::size_t cell;
+  std::array<std::int8_t, 3> offset;
+};
+
 // The atoms sorted into cells as wide as the longest bond: cell c holds the atoms at
 // places start[c] .. start[c + 1] - 1 of `placed` (positions and radii side by side) and
 // `order` (their indices in the structure).
 struct Cells {
-  explicit Cells(std::size_t atoms) : table(atoms) {}
+  Cells(std::size_t atoms, double cell_width) : table(atoms), width(cell_width) {}
   CellTable table;
+  double width;
   std::vector<std::uint32_t> start, order;
   std::vector<Place> placed;
 
   std::size_t Count() const { return table.Keys().size(); }
   bool Crowded(std::size_t c) const { return start[c + 1] - start[c] > kMaxAtomsPerCell; }
-  // The cell and those of its 26 neighbours that exist and are not crowded.
-  void Around(std::size_t c, std::vector<std::size_t>& cells) const {
+  // The cell and those of its 26 neighbours that exist and are not crowded, nearest first.
+  void Around(std::size_t c, std::vector<Nearby>& cells) const {
     const CellKey& key = table.Keys()[c];
     cells.clear();
-    for (std::int64_t dx = -1; dx <= 1; ++dx)
-      for (std::int64_t dy = -1; dy <= 1; ++dy)
-        for (std::int64_t dz = -1; dz <= 1; ++dz) {
-          const int other = table.Find({key.x + dx, key.y + dy, key.z + dz});
-          if (other >= 0 && !Crowded(static_cast<std::size_t>(other)))
-            cells.push_back(static_cast<std::size_t>(other));
-        }
+    for (const auto& d : kNeighbourhood) {
+      const int other = table.Find({key.x + d[0], key.y + d[1], key.z + d[2]});
+      if (other >= 0 && !Crowded(static_cast<std::size_t>(other)))
+        cells.push_back({static_cast<std::size_t>(other), d});
+    }
+  }
+  // How near to `a` (in cell c) the neighbouring cell at `offset` can hold an atom,
+  // squared, a little less for rounding: once an atom has all the candidates it keeps, a
+  // cell beyond the farthest of them holds none it would keep.
+  float Gap2(const Place& a, std::size_t c, const std::array<std::int8_t, 3>& offset) const {
+    const CellKey& key = table.Keys()[c];
+    const double position[3] = {a.x, a.y, a.z};
+    const std::int64_t corner[3] = {key.x, key.y, key.z};
+    double sum = 0;
+    for (int k = 0; k < 3; ++k) {
+      if (offset[k] == 0) continue;
+      const double low = static_cast<double>(corner[k]) * width;
+      const double gap = offset[k] < 0 ? position[k] - low : low + width - position[k];
+      const double slack = 0.01 + 1e-6 * std::fabs(position[k]);
+      if (gap > slack) sum += (gap - slack) * (gap - slack);
+    }
+    return static_cast<float>(sum);
   }
 };
 
 Cells SortIntoCells(const std::vector<TAtom1>& atoms, const std::vector<float>& radii,
                     double width) {
   const std::size_t n = atoms.size();
-  Cells cells(n);
+  Cells cells(n, width);
   std::vector<int> cell_of(n);
   for (std::size_t i = 0; i < n; ++i) {
     const TAtom1& a = atoms[i];
@@ -190,7 +227,7 @@ void InferBonds(const std::vector<TAtom1>& atoms, std::vector<TBond>& bonds,
   // are sums in the same order from both atoms of a pair, so both see the same bits.
   const float min2 = kMinBondLength * kMinBondLength;
   std::vector<Neighbour> farthest(n, kNotSearched);
-  std::vector<std::size_t> around;
+  std::vector<Nearby> around;
   NearestFew nearest;
   bonds.reserve(bonds.size() + n + n / 4);
   for (std::size_t c = 0; c < cells.Count(); ++c) {
@@ -200,8 +237,9 @@ void InferBonds(const std::vector<TAtom1>& atoms, std::vector<TBond>& bonds,
       if (p % kAtomsBetweenStopPolls == 0) ThrowIfStopRequested();
       const Place a = cells.placed[p];
       nearest.Clear();
-      for (const std::size_t o : around)
-        for (std::uint32_t q = cells.start[o]; q < cells.start[o + 1]; ++q) {
+      for (const Nearby& o : around) {
+        if (nearest.Full() && cells.Gap2(a, c, o.offset) > nearest.Farthest().d2) continue;
+        for (std::uint32_t q = cells.start[o.cell]; q < cells.start[o.cell + 1]; ++q) {
           const Place& b = cells.placed[q];
           const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
           const float d2 = dx * dx + dy * dy + dz * dz;
@@ -209,6 +247,7 @@ void InferBonds(const std::vector<TAtom1>& atoms, std::vector<TBond>& bonds,
           if (d2 > reach * reach || d2 < min2 || q == p || skipped(p, q)) continue;
           nearest.Offer({d2, q});
         }
+      }
       farthest[p] = nearest.Farthest();
       for (const Neighbour& m : nearest) {
         if (Before(farthest[m.atom], {m.d2, p})) continue;  // not among its nearest

@@ -6,9 +6,11 @@
 //
 // Linear in the atoms: atoms go into a hashed grid of cells as wide as the longest
 // possible bond, and each atom is compared only with those of its own and the 26
-// neighbouring cells. A cell holding more atoms than any real structure packs into it
-// (junk, or every atom at one point) gets no bonds rather than quadratic work. Memory is
-// a few words per atom; the stop flag is polled every few hundred atoms.
+// neighbouring cells, nearest first; once an atom has its kMaxBondsPerAtom candidates,
+// cells beyond the farthest of them are passed over. A cell holding more atoms than any
+// real structure packs into it (junk, or every atom at one point) gets no bonds rather
+// than quadratic work. Memory is a few words per atom; the stop flag is polled every few
+// hundred atoms.
 #pragma once
 
 #include <cstdint>

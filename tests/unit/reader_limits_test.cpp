@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -251,6 +252,58 @@ TEST(ReaderLimits, InferredBondsKeepTheNeighboursOfRealCrystals) {
     const std::vector<int> degree = Degrees(s);
     EXPECT_EQ(degree[c.inner], c.neighbours) << c.what;
     EXPECT_LE(*std::max_element(degree.begin(), degree.end()), c.neighbours) << c.what;
+  }
+}
+
+// The rule itself, against a search of every pair: a bond joins two atoms within reach
+// of each other when each is among the other's 12 nearest such atoms. Random clouds, so
+// no two distances tie; dense ones fill every atom's 12, sparse ones none.
+TEST(ReaderLimits, InferredBondsAreTheMutuallyNearestTwelve) {
+  const struct {
+    const char* what;
+    std::size_t atoms;
+    float box;
+  } cases[] = {
+      {"dense", 1500, 9.0f},
+      {"as dense as real structures", 1500, 26.0f},
+  };
+  const char* const elements[][2] = {{"C", "c"}, {"H", "h"}, {"Cs", "cs"}, {"O", "o"}};
+  for (const auto& c : cases) {
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> coordinate(-c.box / 2, c.box / 2);
+    std::vector<TAtom1> atoms;
+    for (std::size_t i = 0; i < c.atoms; ++i) {
+      const auto& e = elements[i % 4];
+      atoms.push_back({coordinate(random), coordinate(random), coordinate(random), e[0], e[1]});
+    }
+    std::vector<std::vector<std::pair<float, std::size_t>>> nearest(atoms.size());
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+      for (std::size_t j = 0; j < atoms.size(); ++j) {
+        const float dx = atoms[i].X - atoms[j].X, dy = atoms[i].Y - atoms[j].Y,
+                    dz = atoms[i].Z - atoms[j].Z;
+        const float d2 = dx * dx + dy * dy + dz * dz;
+        const float reach =
+            CovalentRadius(atoms[i].Symbol) + CovalentRadius(atoms[j].Symbol) + kBondTolerance;
+        if (i != j && d2 <= reach * reach && d2 >= kMinBondLength * kMinBondLength)
+          nearest[i].emplace_back(d2, j);
+      }
+      std::sort(nearest[i].begin(), nearest[i].end());
+      if (nearest[i].size() > kMaxBondsPerAtom) nearest[i].resize(kMaxBondsPerAtom);
+    }
+    const auto keeps = [&](std::size_t i, std::size_t j) {
+      return std::any_of(nearest[i].begin(), nearest[i].end(),
+                         [&](const auto& n) { return n.second == j; });
+    };
+    std::set<std::pair<int, int>> expected, found;
+    for (std::size_t i = 0; i < atoms.size(); ++i)
+      for (const auto& [d2, j] : nearest[i])
+        if (i < j && keeps(j, i)) expected.emplace(static_cast<int>(i), static_cast<int>(j));
+    std::vector<TBond> bonds;
+    InferBonds(atoms, bonds);
+    for (const TBond& b : bonds) found.emplace(b.FromAtom, b.ToAtom);
+    EXPECT_EQ(found.size(), bonds.size()) << c.what << ": a bond twice";
+    EXPECT_EQ(found, expected) << c.what;
+    EXPECT_GT(expected.size(), atoms.size() / 4) << c.what;
   }
 }
 
