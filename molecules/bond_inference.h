@@ -1,11 +1,16 @@
 // Bonds for structures whose file lists none: two atoms are bonded when their distance is
 // at most the sum of their covalent radii plus a tolerance, and not below a floor (atoms
-// on top of each other are a modelling artefact, not a bond).
+// on top of each other are a modelling artefact, not a bond), and each is among the
+// other's kMaxBondsPerAtom nearest such neighbours (ties broken in a fixed order). So no
+// atom gets more than kMaxBondsPerAtom bonds, however densely a file packs them.
 //
 // Linear in the atoms: atoms go into a hashed grid of cells as wide as the longest
 // possible bond, and each atom is compared only with those of its own and the 26
-// neighbouring cells. A cell holding more atoms than any real structure packs into it
-// (junk, or every atom at one point) gets no bonds rather than quadratic work.
+// neighbouring cells, nearest first; once an atom has its kMaxBondsPerAtom candidates,
+// cells beyond the farthest of them are passed over. A cell holding more atoms than any
+// real structure packs into it (junk, or every atom at one point) gets no bonds rather
+// than quadratic work. Memory is a few words per atom; the stop flag is polled every few
+// hundred atoms.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +18,7 @@
 #include <vector>
 
 #include "molecules/mol_reader.h"
+#include "molecules/structure.h"
 
 namespace gd {
 

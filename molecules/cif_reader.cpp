@@ -10,6 +10,7 @@
 
 #include "molecules/structure.h"
 #include "molecules/structure_text.h"
+#include "platform/stop_flag.h"
 
 namespace gd {
 namespace {
@@ -30,6 +31,7 @@ class Tokenizer {
   explicit Tokenizer(std::string_view text) : text_(text) {}
 
   std::optional<Token> Next() {
+    if (++tokens_ % kTokensBetweenStopPolls == 0) ThrowIfStopRequested();
     for (;;) {
       while (pos_ < text_.size() && IsBlank(text_[pos_])) Advance();
       if (pos_ >= text_.size()) return std::nullopt;
@@ -80,9 +82,12 @@ class Tokenizer {
     ++pos_;
   }
 
+  static constexpr std::size_t kTokensBetweenStopPolls = 4096;
+
   std::string_view text_;
   std::size_t pos_ = 0;
   std::size_t line_ = 0;
+  std::size_t tokens_ = 0;
 };
 
 bool IsKeyword(const Token& t) {

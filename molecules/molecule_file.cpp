@@ -3,10 +3,11 @@
 #include <zlib.h>
 
 #include <cstring>
-#include <fstream>
 
 #include "molecules/structure.h"
 #include "molecules/structure_text.h"
+#include "platform/limited_file.h"
+#include "platform/stop_flag.h"
 
 namespace gd {
 
@@ -28,6 +29,10 @@ std::string Inflate(std::string_view gz, std::size_t limit) {
     structure_text::FailAtByte(consumed + z.total_in, what);
   };
   while (consumed + z.total_in < gz.size() || rc != Z_STREAM_END) {
+    if (StopWasRequested()) {
+      inflateEnd(&z);
+      throw StopRequested();
+    }
     if (rc == Z_STREAM_END) {
       // Another member follows, unless what is left is padding.
       consumed += z.total_in;
@@ -46,7 +51,7 @@ std::string Inflate(std::string_view gz, std::size_t limit) {
       fail(std::string("corrupt gzip data (") + (z.msg ? z.msg : "zlib error") + ")");
     const std::size_t produced = sizeof buffer - z.avail_out;
     if (out.size() + produced > limit)
-      fail("inflates to more than " + std::to_string(limit >> 20) + " MiB; left out");
+      fail("inflates to more than " + SizeText(limit) + "; left out");
     out.append(buffer, produced);
     if (rc == Z_BUF_ERROR && produced == 0 && z.avail_in == 0)
       fail("the gzip data ends early (truncated file)");
@@ -56,16 +61,13 @@ std::string Inflate(std::string_view gz, std::size_t limit) {
 }
 
 std::string ReadMoleculeBytes(const std::filesystem::path& path, std::size_t limit) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) throw StructureError("cannot be read (" + ec.message() + ")");
-  if (size > limit)
-    throw StructureError("larger than " + std::to_string(limit >> 20) + " MiB; left out");
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
-    throw StructureError("cannot be read");
-  return IsGzip(bytes) ? Inflate(bytes, limit) : bytes;
+  LimitedFile file = ReadLimitedFile(path, limit, StopPolling::kYes);
+  switch (file.outcome) {
+    case LimitedFile::Outcome::kMissing: throw StructureError("cannot be read (no such file)");
+    case LimitedFile::Outcome::kFailed: throw StructureError(file.error);
+    case LimitedFile::Outcome::kRead: break;
+  }
+  return IsGzip(file.bytes) ? Inflate(file.bytes, limit) : std::move(file.bytes);
 }
 
 }  // namespace gd

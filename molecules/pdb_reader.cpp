@@ -37,6 +37,18 @@ std::string_view ElementOf(std::string_view line, bool hetero, std::string& scra
   return Trim(name);
 }
 
+using Pairs = std::vector<std::pair<std::int32_t, std::int32_t>>;
+
+// CONECT lists most bonds twice (once from each atom) and double bonds twice more: the
+// pairs are made distinct before they are judged against the atoms, and whenever they
+// have grown to twice what the atoms allow, so a file of CONECT lines costs no more than
+// its atoms do.
+void KeepDistinct(Pairs& pairs, std::size_t atoms, std::size_t line) {
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  structure_text::CheckListedBonds(pairs.size(), atoms, line);
+}
+
 }  // namespace
 
 Structure ReadPdb(std::string_view text) {
@@ -44,8 +56,9 @@ Structure ReadPdb(std::string_view text) {
   structure_text::LineCursor cursor(text);
   std::string title, header, scratch;
   std::unordered_map<long long, std::int32_t> serials;
-  std::vector<std::pair<std::int32_t, std::int32_t>> conect;
-  std::string last_alternate;  // name and residue of the last atom kept with an altloc
+  Pairs conect;
+  std::size_t last_conect = 0;  // its line
+  std::string last_alternate;   // name and residue of the last atom kept with an altloc
   bool in_model = false, model_done = false;
   while (const auto next = cursor.Next()) {
     const std::string_view line = *next;
@@ -82,6 +95,7 @@ Structure ReadPdb(std::string_view text) {
       if (const auto serial = structure_text::ParseInteger(Columns(line, 6, 5)))
         serials[*serial] = static_cast<std::int32_t>(s.atoms.size() - 1);
     } else if (StartsWith(line, "CONECT")) {
+      last_conect = n;
       const auto from = structure_text::ParseInteger(Columns(line, 6, 5));
       if (!from) continue;
       const auto a = serials.find(*from);
@@ -93,13 +107,14 @@ Structure ReadPdb(std::string_view text) {
         if (b == serials.end() || b->second == a->second) continue;
         conect.emplace_back(std::min(a->second, b->second), std::max(a->second, b->second));
       }
+      if (conect.size() > 2 * MaxListedBonds(s.atoms.size()))
+        KeepDistinct(conect, s.atoms.size(), n);
     }
   }
   if (s.atoms.empty()) Fail(cursor.NextLineNumber(), "no ATOM or HETATM record");
   s.title = structure_text::CleanTitle(title.empty() ? header : title);
 
-  std::sort(conect.begin(), conect.end());
-  conect.erase(std::unique(conect.begin(), conect.end()), conect.end());
+  KeepDistinct(conect, s.atoms.size(), last_conect);
   std::vector<std::uint8_t> listed(s.atoms.size(), 0);
   s.bonds.reserve(conect.size() + s.atoms.size());
   for (const auto& [a, b] : conect) {

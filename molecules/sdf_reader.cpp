@@ -1,6 +1,7 @@
 // MDL molfiles and SD files: V2000 (fixed columns, with a fallback to words for texts
 // typed by hand) and V3000 (the "M  V30" block, continuation lines ending in "-"). Each
 // record of an SD file ends at a "$$$$" line; its data items are skipped.
+#include <limits>
 #include <string>
 #include <unordered_map>
 
@@ -16,7 +17,12 @@ using structure_text::LineCursor;
 using structure_text::StartsWith;
 using structure_text::Trim;
 
-constexpr std::size_t kMaxBonds = 4 * kMaxAtoms;
+// Fewest bytes a line can take, to reserve no more than the text can fill.
+constexpr std::size_t kMinAtomLine = 8;    // "0 0 0 C" and its end
+constexpr std::size_t kMinBondLine = 4;    // "1 2"
+constexpr std::size_t kMinV3000Line = 16;  // "M  V30 1 2 1 2"
+// Bond counts are judged against the atoms (CheckListedBonds), not against a fixed limit.
+constexpr std::size_t kAnyCount = std::numeric_limits<std::size_t>::max();
 
 bool IsRecordEnd(std::string_view line) {
   return StartsWith(line, "$$$$");
@@ -107,17 +113,20 @@ void ReadV3000(LineCursor& cursor, Structure& s) {
   if (structure_text::Words(line, w, 3) < 3 || w[0] != "COUNTS")
     Fail(n, "a V3000 table starts with COUNTS");
   const std::size_t atom_count = structure_text::Count(w[1], n, kMaxAtoms, "atom");
-  const std::size_t bond_count = structure_text::Count(w[2], n, kMaxBonds, "bond");
+  const std::size_t bond_count = structure_text::Count(w[2], n, kAnyCount, "bond");
+  if (atom_count == 0) Fail(n, "no atoms");
+  structure_text::CheckListedBonds(bond_count, atom_count, n);
   // Atom ids usually run 1..n; others are looked up.
   std::unordered_map<long long, std::int32_t> ids;
   bool sequential = true;
-  s.atoms.reserve(atom_count);
-  s.bonds.reserve(bond_count);
+  s.atoms.reserve(structure_text::Reservable(atom_count, cursor, kMinV3000Line));
+  s.bonds.reserve(structure_text::Reservable(bond_count, cursor, kMinV3000Line));
   for (;;) {
     line = V30Line(cursor, n);
     const std::string_view t = Trim(line);
     if (t == "END CTAB") break;
     if (t == "BEGIN ATOM") {
+      if (!s.atoms.empty()) Fail(n, "a second atom block");
       for (std::size_t i = 0; i < atom_count; ++i) {
         line = V30Line(cursor, n);
         if (structure_text::Words(line, w, 5) < 5) Fail(n, "a V3000 atom needs id, type, x, y, z");
@@ -131,6 +140,7 @@ void ReadV3000(LineCursor& cursor, Structure& s) {
       if (Trim(V30Line(cursor, n)) != "END ATOM")
         Fail(n, "more atoms than COUNTS gives, or no END ATOM");
     } else if (t == "BEGIN BOND") {
+      if (!s.bonds.empty()) Fail(n, "a second bond block");
       for (std::size_t j = 0; j < bond_count; ++j) {
         line = V30Line(cursor, n);
         if (structure_text::Words(line, w, 4) < 4)
@@ -176,13 +186,15 @@ Structure ReadRecord(LineCursor& cursor) {
     ReadV3000(cursor, s);
   } else {
     const std::size_t atoms = CountField(counts, 0, 0, counts_line, kMaxAtoms, "atom");
-    const std::size_t bonds = CountField(counts, 3, 1, counts_line, kMaxBonds, "bond");
-    s.atoms.reserve(atoms);
+    const std::size_t bonds = CountField(counts, 3, 1, counts_line, kAnyCount, "bond");
+    if (atoms == 0) Fail(counts_line, "no atoms");
+    structure_text::CheckListedBonds(bonds, atoms, counts_line);
+    s.atoms.reserve(structure_text::Reservable(atoms, cursor, kMinAtomLine));
     for (std::size_t i = 0; i < atoms; ++i) {
       const std::string_view line = NeedLine(cursor, "all atoms are read");
       s.atoms.push_back(V2000Atom(line, cursor.LineNumber()));
     }
-    s.bonds.reserve(bonds);
+    s.bonds.reserve(structure_text::Reservable(bonds, cursor, kMinBondLine));
     for (std::size_t j = 0; j < bonds; ++j) {
       const std::string_view line = NeedLine(cursor, "all bonds are read");
       s.bonds.push_back(V2000Bond(line, atoms, cursor.LineNumber()));
@@ -199,6 +211,37 @@ void SkipRecord(LineCursor& cursor) {
     if (IsRecordEnd(*line)) return;
 }
 
+// Bad records noted: the first few in full, the rest counted in one line at the end.
+class BadRecords {
+ public:
+  explicit BadRecords(Problems* problems)
+      : problems_(problems), before_(problems ? problems->size() : 0) {}
+
+  void Note(const std::string& what) {
+    if (count_ == 0) first_ = what;
+    if (count_++ < kMaxProblemsListed) problems_->push_back(what);
+  }
+  std::size_t Count() const { return count_; }
+
+  void Summarise() {
+    if (count_ <= kMaxProblemsListed) return;
+    const std::size_t more = count_ - kMaxProblemsListed;
+    problems_->push_back("and " + structure_text::Grouped(more) + " more bad record" +
+                         (more == 1 ? "" : "s"));
+  }
+  // When no record was good, the file is bad for its first bad record's reason.
+  [[noreturn]] void ThrowFirst() {
+    problems_->resize(before_);
+    throw StructureError(first_);
+  }
+
+ private:
+  Problems* problems_;
+  std::size_t before_;
+  std::size_t count_ = 0;
+  std::string first_;
+};
+
 bool OnlyBlanksLeft(std::string_view text, std::size_t offset) {
   for (std::size_t i = offset; i < text.size(); ++i)
     if (text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n') return false;
@@ -210,34 +253,28 @@ bool OnlyBlanksLeft(std::string_view text, std::size_t offset) {
 void ReadMolRecords(std::string_view text, const StructureSink& sink, Problems* problems,
                     bool only_one, std::size_t offset, std::size_t first_line) {
   LineCursor cursor(text, offset, first_line);
-  const std::size_t problems_before = problems ? problems->size() : 0;
+  BadRecords bad(problems);
   bool any = false;
-  std::string first_problem;
   while (!OnlyBlanksLeft(text, cursor.Offset())) {
     const std::size_t record_start = cursor.Offset(), record_line = cursor.NextLineNumber();
     try {
       Structure s = ReadRecord(cursor);
       any = true;
-      if (!sink(std::move(s)) || only_one) return;
+      if (!sink(std::move(s)) || only_one) break;
     } catch (const StructureError& e) {
       if (!problems) throw;
-      if (first_problem.empty()) first_problem = e.what();
-      problems->push_back(e.what());
+      bad.Note(e.what());
       // Go on after the bad record's end, or stop when it has none.
       LineCursor skip(text, record_start, record_line);
       SkipRecord(skip);
       if (skip.Offset() <= record_start) break;
       cursor = skip;
-      if (only_one) return;
+      if (only_one) break;
     }
   }
-  if (!any) {
-    if (!first_problem.empty()) {
-      problems->resize(problems_before);  // the first becomes the file's error
-      throw StructureError(first_problem);
-    }
-    Fail(first_line, "no molecule in the text");
-  }
+  if (any) return bad.Summarise();
+  if (bad.Count() > 0) bad.ThrowFirst();  // the first becomes the file's error
+  Fail(first_line, "no molecule in the text");
 }
 
 }  // namespace gd

@@ -5,7 +5,9 @@
 // radii (molecules/bond_inference.h).
 //
 // Errors name the place: "line 12: 'x' is not a number" or "byte 345: ...". A reader
-// never reads outside its text and caps what it builds (kMaxAtoms).
+// never reads outside its text and caps what it builds (kMaxAtoms, MaxListedBonds,
+// kMaxBondsPerAtom), reserving no more than its text can fill. Long loops poll the stop
+// flag (platform/stop_flag.h) and throw StopRequested, which is no StructureError.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +23,17 @@ namespace gd {
 
 // More atoms than this in one structure is taken for a broken file: about 1 GiB of model.
 inline constexpr std::size_t kMaxAtoms = 1'000'000;
+// No atom of a real structure has more neighbours within bonding distance: the highest
+// coordination found in crystals and complexes (close-packed metals, icosahedral sites,
+// lanthanide nitrates) is 12. Inferred bonds keep each atom's nearest up to this many.
+inline constexpr std::size_t kMaxBondsPerAtom = 12;
+// The bonds a file may list for its atoms: as many as the per-atom limit allows, plus a
+// few for the smallest molecules. A record listing more is refused before any is read.
+constexpr std::size_t MaxListedBonds(std::size_t atoms) {
+  return atoms * kMaxBondsPerAtom / 2 + 16;
+}
+// Bad records of one file noted one by one; the rest are counted in one more line.
+inline constexpr std::size_t kMaxProblemsListed = 5;
 
 struct Structure {
   std::string title;  // as the file gives it (UTF-8); empty when it names none
@@ -44,7 +57,8 @@ const char* FormatName(StructureFormat format);
 // Receives each structure read; returning false stops the reading.
 using StructureSink = std::function<bool(Structure&&)>;
 // Where given, a bad record of a several-record file is noted here ("line 40: ...") and
-// the reading goes on with the next record; otherwise it throws.
+// the reading goes on with the next record; otherwise it throws. After kMaxProblemsListed
+// notes one line counts the rest ("and 299,990 more bad records").
 using Problems = std::vector<std::string>;
 
 // The readers. An SDF gives one structure per record; `only_one` stops after the first

@@ -1,13 +1,21 @@
 #include "molecules/structure_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 
+#include "platform/stop_flag.h"
+
 namespace gd::structure_text {
+
+namespace {
+constexpr std::size_t kLinesBetweenStopPolls = 4096;
+}  // namespace
 
 std::optional<std::string_view> LineCursor::Next() {
   if (pos_ >= text_.size()) return std::nullopt;
+  if (next_line_ % kLinesBetweenStopPolls == 0) ThrowIfStopRequested();
   line_start_ = pos_;
   line_ = next_line_++;
   std::size_t end = pos_;
@@ -108,6 +116,26 @@ std::size_t Count(std::string_view text, std::size_t line, std::size_t limit, co
     Fail(line, std::to_string(value) + " " + what + "s, more than the " + std::to_string(limit) +
                    " this saver reads");
   return static_cast<std::size_t>(value);
+}
+
+std::size_t Reservable(std::size_t count, const LineCursor& cursor, std::size_t min_line) {
+  return std::min(count, cursor.BytesLeft() / min_line + 1);
+}
+
+void CheckListedBonds(std::size_t bonds, std::size_t atoms, std::size_t line) {
+  const std::size_t limit = MaxListedBonds(atoms);
+  if (bonds > limit)
+    Fail(line, Grouped(bonds) + " bonds for " + Grouped(atoms) + " atoms, more than the " +
+                   Grouped(limit) + " this saver reads");
+}
+
+std::string Grouped(std::size_t n) {
+  std::string digits = std::to_string(n), out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
 }
 
 TAtom1 MakeAtom(float x, float y, float z, std::string_view symbol) {

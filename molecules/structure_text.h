@@ -12,7 +12,8 @@
 
 namespace gd::structure_text {
 
-// Lines end at LF, CR LF or a lone CR; a last line without an end counts.
+// Lines end at LF, CR LF or a lone CR; a last line without an end counts. Every few
+// thousand lines the stop flag is polled (StopRequested).
 class LineCursor {
  public:
   explicit LineCursor(std::string_view text, std::size_t offset = 0, std::size_t line = 0)
@@ -25,6 +26,7 @@ class LineCursor {
   // Byte offset of the line Next() gives next.
   std::size_t Offset() const { return pos_; }
   std::size_t NextLineNumber() const { return next_line_; }
+  std::size_t BytesLeft() const { return text_.size() - pos_; }
 
  private:
   std::string_view text_;
@@ -52,6 +54,15 @@ float Coordinate(std::string_view text, std::size_t line);
 long long Integer(std::string_view text, std::size_t line);
 // A count of atoms or bonds: 0 up to `limit`.
 std::size_t Count(std::string_view text, std::size_t line, std::size_t limit, const char* what);
+
+// How many of `count` items to reserve room for when each takes a line of at least
+// `min_line` bytes: no more than the rest of the text can hold, so a count of a million
+// in a tiny file allocates nothing large.
+std::size_t Reservable(std::size_t count, const LineCursor& cursor, std::size_t min_line);
+// Fails when a record lists more bonds than MaxListedBonds allows for its atoms.
+void CheckListedBonds(std::size_t bonds, std::size_t atoms, std::size_t line);
+// 299990 as "299,990".
+std::string Grouped(std::size_t n);
 
 // An atom with its symbol as chemists write it; an unknown symbol stays as written.
 TAtom1 MakeAtom(float x, float y, float z, std::string_view symbol);

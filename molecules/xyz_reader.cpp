@@ -7,6 +7,9 @@
 #include "molecules/structure_text.h"
 
 namespace gd {
+namespace {
+constexpr std::size_t kMinAtomLine = 8;  // "H 0 0 0" and its end
+}  // namespace
 
 Structure ReadXyz(std::string_view text) {
   using structure_text::Fail;
@@ -23,7 +26,7 @@ Structure ReadXyz(std::string_view text) {
   if (count == 0) Fail(cursor.LineNumber(), "no atoms");
   const std::string_view comment = need("the comment line");
   if (comment.find('=') == std::string_view::npos) s.title = structure_text::CleanTitle(comment);
-  s.atoms.reserve(count);
+  s.atoms.reserve(structure_text::Reservable(count, cursor, kMinAtomLine));
   for (std::size_t i = 0; i < count; ++i) {
     const std::string_view line = need("all atoms are read");
     const std::size_t n = cursor.LineNumber();

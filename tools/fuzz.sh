@@ -22,7 +22,8 @@ fi
 seeds_of() {
   case "$1" in
     mol_reader_fuzz) echo resources/molecules ;;
-    sdf_fuzz | pdb_fuzz | cif_fuzz | xyz_fuzz | molecule_file_fuzz) echo tests/fixtures/molecules ;;
+    # The fixtures, and files past the readers' limits (bonds, records, gzip).
+    sdf_fuzz | pdb_fuzz | cif_fuzz | xyz_fuzz | molecule_file_fuzz) echo tests/fixtures/molecules fuzz/seeds/molecules ;;
     *) echo "fuzz/seeds/${1%_fuzz}" ;;
   esac
 }
@@ -39,7 +40,7 @@ for target in "${targets[@]}"; do
   TIMEFORMAT='%U %S'
   { time "build-fuzz/$target" -max_total_time="$seconds" -timeout=300 -report_slow_units=300 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$regressions/" \
-    "$corpus" "$(seeds_of "$target")" "$regressions" >"$log" 2>&1; } 2>"build-fuzz/$name.time"
+    "$corpus" $(seeds_of "$target") "$regressions" >"$log" 2>&1; } 2>"build-fuzz/$name.time"
   rc=$?
   set -e
   read -r user sys <"build-fuzz/$name.time"

@@ -5,7 +5,9 @@
 //   temp file beside it, fsync, rename), so no reader ever sees half a file, two savers
 //   writing at once lose nothing, and a save that fails halfway leaves the old file whole.
 // - A file that exists but cannot be read (permissions, an I/O error, too many open
-//   files) is never taken for a missing one: the key reports it and refuses to write.
+//   files, larger than 4 MiB, or no regular file: a FIFO or a link to a device) is never
+//   taken for a missing one: the key reports it and refuses to write. Opening never
+//   blocks (platform/limited_file.h).
 // - A settings file that is a symbolic link (dotfile managers) stays one: the link's
 //   target is replaced.
 // - Lines the parser cannot read are reported with their line number and skipped; the
@@ -24,6 +26,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "platform/limited_file.h"
 #include "platform/log.h"
 #include "platform/posix/reg_file_format.h"
 #include "platform/registry.h"
@@ -46,8 +49,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kMaxLinks = 40;             // as the kernel's own limit on a path's links
-constexpr std::size_t kMaxWarnings = 20;  // lines reported one by one, the rest counted
+constexpr int kMaxLinks = 40;  // as the kernel's own limit on a path's links
+// Ours are a few hundred bytes; regedit exports of one key stay far below this.
+constexpr std::size_t kMaxSettingsBytes = std::size_t{4} << 20;
 
 std::optional<fs::path> KeyFile(std::string_view key_path) {
   fs::path root;
@@ -115,42 +119,28 @@ struct FileRead {
 
 FileRead ReadFile(const fs::path& file, std::string_view key_path) {
   FileRead result;
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    // Only a file that is not there (or cannot be, under a non-folder) is missing.
-    if (errno == ENOENT || errno == ENOTDIR) return result;
-    result.outcome = FileRead::kFailed;
-    result.error = SystemError(errno);
-    return result;
-  }
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      text.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
+  LimitedFile read = ReadLimitedFile(file, kMaxSettingsBytes);
+  switch (read.outcome) {
+    case LimitedFile::Outcome::kMissing: return result;
+    case LimitedFile::Outcome::kFailed:
       result.outcome = FileRead::kFailed;
-      result.error = SystemError(errno);
-      ::close(fd);
+      result.error = std::move(read.error);
       return result;
-    }
+    case LimitedFile::Outcome::kRead: break;
   }
-  ::close(fd);
   result.outcome = FileRead::kRead;
-  result.parsed = regfile::Parse(text, key_path);
+  result.parsed = regfile::Parse(read.bytes, key_path);
   return result;
 }
 
-void ReportSkippedLines(const fs::path& file, const std::vector<regfile::Warning>& warnings) {
-  for (std::size_t i = 0; i < warnings.size() && i < kMaxWarnings; ++i)
-    log::Warning("settings file " + file.string() + ":" + std::to_string(warnings[i].line) + ": " +
-                 warnings[i].what + "; the line is skipped");
-  if (warnings.size() > kMaxWarnings)
+void ReportSkippedLines(const fs::path& file, const regfile::Parsed& parsed) {
+  for (const regfile::Warning& w : parsed.warnings)
+    log::Warning("settings file " + file.string() + ":" + std::to_string(w.line) + ": " + w.what +
+                 "; the line is skipped");
+  if (parsed.warning_count > parsed.warnings.size())
     log::Warning("settings file " + file.string() + ": " +
-                 std::to_string(warnings.size() - kMaxWarnings) + " more lines skipped");
+                 std::to_string(parsed.warning_count - parsed.warnings.size()) +
+                 " more lines skipped");
 }
 
 // A write past the file-size limit raises SIGXFSZ, which would end the process before it
@@ -239,7 +229,7 @@ class FileRegistryKey final : public RegistryKey {
       read_error_ = "cannot read the settings file " + file_.string() + ": " + read.error;
       log::Warning(read_error_);
     } else {
-      ReportSkippedLines(file_, read.parsed.warnings);
+      ReportSkippedLines(file_, read.parsed);
       values_ = std::move(read.parsed.values);
     }
   }

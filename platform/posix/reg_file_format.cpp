@@ -13,10 +13,9 @@ constexpr std::string_view kHeader4 = "REGEDIT4";
 constexpr std::string_view kRoot = "HKEY_CURRENT_USER\\";
 constexpr std::size_t kMaxTypeDigits = 8;
 
-// A line that cannot be read: it is skipped, and the reason kept.
-struct Unreadable {
-  std::string what;
-};
+// Why a line cannot be read (it is skipped, and the reason kept), or nullptr when it can.
+// Returned rather than thrown: a file of junk has millions of such lines.
+using Problem = const char*;
 
 char Lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -65,13 +64,21 @@ struct LogicalLine {
   bool cut;    // continued past the end of the file
 };
 
-// Physical lines joined where a hex list continues after a trailing backslash. A list
-// that goes on into an empty line or past the end of the file is marked cut.
-std::vector<LogicalLine> LogicalLines(std::string_view text) {
-  std::vector<LogicalLine> lines;
-  std::string current;
-  int start = 1;
+// Physical lines joined where a hex list continues after a trailing backslash, each
+// handed to `take` as it is complete. A list that goes on into an empty line or past the
+// end of the file is marked cut. Each physical line is looked at once and only the line
+// being joined is held, so a file costs time and memory in proportion to its size.
+template <class Take>
+void ForEachLogicalLine(std::string_view text, Take take) {
+  LogicalLine current{{}, 1, false};
   bool continued = false;
+  bool hex = false;  // the logical line holds a hex list, which alone may continue
+  const auto hand_over = [&](bool cut) {
+    current.cut = cut;
+    take(current);
+    current.text.clear();
+    continued = false;
+  };
   int number = 1;
   for (std::size_t pos = 0; pos <= text.size(); ++number) {
     std::size_t end = text.find('\n', pos);
@@ -82,26 +89,21 @@ std::vector<LogicalLine> LogicalLines(std::string_view text) {
     if (continued) {
       while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
       if (line.empty()) {
-        lines.push_back({std::move(current), start, true});
-        current.clear();
-        continued = false;
+        hand_over(true);
         continue;
       }
     } else {
-      start = number;
+      current.number = number;
+      hex = line.find("=hex") != std::string_view::npos;
     }
-    current.append(line);
-    continued =
-        !current.empty() && current.back() == '\\' && current.find("=hex") != std::string::npos;
-    if (continued) {
-      current.pop_back();
-    } else {
-      lines.push_back({std::move(current), start, false});
-      current.clear();
-    }
+    current.text.append(line);
+    continued = hex && !line.empty() && line.back() == '\\';
+    if (continued)
+      current.text.pop_back();
+    else
+      hand_over(false);
   }
-  if (continued) lines.push_back({std::move(current), start, true});
-  return lines;
+  if (continued) hand_over(true);
 }
 
 int HexDigit(char c) {
@@ -111,92 +113,97 @@ int HexDigit(char c) {
   return -1;
 }
 
-std::vector<std::uint8_t> ParseHexList(std::string_view list) {
-  std::vector<std::uint8_t> bytes;
+Problem ParseHexList(std::string_view list, std::vector<std::uint8_t>& bytes) {
+  bytes.reserve(list.size() / 3 + 1);
   std::size_t i = 0;
   while (i < list.size()) {
     if (i + 1 >= list.size() || HexDigit(list[i]) < 0 || HexDigit(list[i + 1]) < 0)
-      throw Unreadable{"bad hex byte list"};
+      return "bad hex byte list";
     bytes.push_back(static_cast<std::uint8_t>(HexDigit(list[i]) * 16 + HexDigit(list[i + 1])));
     i += 2;
-    if (i < list.size() && list[i++] != ',') throw Unreadable{"bad hex byte list"};
+    if (i < list.size() && list[i++] != ',') return "bad hex byte list";
   }
-  return bytes;
+  return nullptr;
 }
 
 // Reads a quoted string starting at text[pos] == '"'; pos ends after the closing quote.
-std::string ParseQuoted(std::string_view text, std::size_t& pos) {
-  std::string out;
+Problem ParseQuoted(std::string_view text, std::size_t& pos, std::string& out) {
   for (++pos; pos < text.size(); ++pos) {
     if (text[pos] == '"') {
       ++pos;
-      return out;
+      return nullptr;
     }
     if (text[pos] == '\\' && pos + 1 < text.size()) ++pos;
     out.push_back(text[pos]);
   }
-  throw Unreadable{"unterminated string"};
+  return "unterminated string";
 }
 
-RegValue ParseData(std::string_view data) {
-  RegValue value;
+Problem ParseHexNumber(std::string_view digits, std::uint32_t& n) {
+  n = 0;
+  for (char c : digits) {
+    if (HexDigit(c) < 0) return "bad hex digit";
+    n = n * 16 + static_cast<std::uint32_t>(HexDigit(c));
+  }
+  return nullptr;
+}
+
+Problem ParseData(std::string_view data, RegValue& value) {
   if (data.starts_with("\"")) {
     std::size_t pos = 0;
-    const std::string s = ParseQuoted(data, pos);
-    if (pos != data.size()) throw Unreadable{"text after the string"};
+    std::string s;
+    if (const Problem p = ParseQuoted(data, pos, s)) return p;
+    if (pos != data.size()) return "text after the string";
     value.type = kRegString;
     value.data.assign(s.begin(), s.end());
     value.data.push_back(0);
-  } else if (data.starts_with("dword:")) {
+    return nullptr;
+  }
+  if (data.starts_with("dword:")) {
     const std::string_view digits = data.substr(6);
-    if (digits.size() != 8) throw Unreadable{"a dword needs 8 hex digits"};
     std::uint32_t v = 0;
-    for (char c : digits) {
-      if (HexDigit(c) < 0) throw Unreadable{"bad dword"};
-      v = v * 16 + static_cast<std::uint32_t>(HexDigit(c));
-    }
+    if (digits.size() != 8) return "a dword needs 8 hex digits";
+    if (ParseHexNumber(digits, v)) return "bad dword";
     value.type = kRegDword;
     for (int k = 0; k < 4; ++k) value.data.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
-  } else if (data.starts_with("hex:")) {
-    value.type = kRegBinary;
-    value.data = ParseHexList(data.substr(4));
-  } else if (data.starts_with("hex(")) {
-    const std::size_t close = data.find("):");
-    if (close == std::string_view::npos || close == 4 || close - 4 > kMaxTypeDigits)
-      throw Unreadable{"bad hex type"};
-    std::uint32_t type = 0;
-    for (char c : data.substr(4, close - 4)) {
-      if (HexDigit(c) < 0) throw Unreadable{"bad hex type"};
-      type = type * 16 + static_cast<std::uint32_t>(HexDigit(c));
-    }
-    value.type = type;
-    value.data = ParseHexList(data.substr(close + 2));
-  } else {
-    throw Unreadable{"unknown value data"};
+    return nullptr;
   }
-  return value;
+  if (data.starts_with("hex:")) {
+    value.type = kRegBinary;
+    return ParseHexList(data.substr(4), value.data);
+  }
+  if (data.starts_with("hex(")) {
+    const std::size_t close = data.find("):");
+    if (close == std::string_view::npos || close == 4 || close - 4 > kMaxTypeDigits ||
+        ParseHexNumber(data.substr(4, close - 4), value.type))
+      return "bad hex type";
+    return ParseHexList(data.substr(close + 2), value.data);
+  }
+  return "unknown value data";
 }
 
 // "name"=data, @=data, "name"=- (deletion: nothing).
-void ParseValueLine(std::string_view line, Values& values) {
+Problem ParseValueLine(std::string_view line, Values& values) {
   std::string name;
   std::size_t pos = 1;
   if (line.front() == '"') {
     pos = 0;
-    name = ParseQuoted(line, pos);
+    if (const Problem p = ParseQuoted(line, pos, name)) return p;
   }
-  if (pos >= line.size() || line[pos] != '=') throw Unreadable{"expected '=' after the name"};
+  if (pos >= line.size() || line[pos] != '=') return "expected '=' after the name";
   const std::string_view data = line.substr(pos + 1);
   if (data == "-") {
     values.erase(name);
-    return;
+    return nullptr;
   }
-  RegValue value = ParseData(data);
+  RegValue value;
+  if (const Problem p = ParseData(data, value)) return p;
   if (const auto it = values.find(name); it != values.end()) {
     it->second = std::move(value);  // the registry keeps the name as first written
   } else {
     values.emplace(std::move(name), std::move(value));
   }
+  return nullptr;
 }
 
 std::string Escape(std::string_view s) {
@@ -237,6 +244,39 @@ std::string FormatData(const RegValue& v) {
   return prefix + HexList(v.data);
 }
 
+enum class Section { kNone, kOurs, kOther };
+
+void Note(Parsed& parsed, int line, std::string what) {
+  if (parsed.warnings.size() < kMaxWarningsKept) parsed.warnings.push_back({line, std::move(what)});
+  ++parsed.warning_count;
+}
+
+// One logical line of the file: the header, a key line, a value of our key.
+Problem ReadLine(const LogicalLine& logical, std::string_view our_section, bool& header_seen,
+                 Section& section, Parsed& parsed) {
+  const std::string_view line = logical.text;
+  if (logical.cut) return "the hex list goes on past the end of the file";
+  if (line == kHeader || line == kHeader4) {
+    if (header_seen) return "a second header";
+    header_seen = true;
+    return nullptr;
+  }
+  if (!header_seen) {
+    header_seen = true;  // reported once; the line is read all the same
+    Note(parsed, logical.number, "no \"" + std::string(kHeader) + "\" header");
+  }
+  if (line.starts_with("[")) {
+    if (!line.ends_with("]") || line.size() < 3) return "bad key line";
+    section =
+        SameName(line.substr(1, line.size() - 2), our_section) ? Section::kOurs : Section::kOther;
+    return nullptr;
+  }
+  if (section == Section::kOther) return nullptr;  // another key's values are not ours
+  if (!line.starts_with("\"") && !line.starts_with("@")) return "not a value line";
+  if (section == Section::kNone) return "a value before any key line";
+  return ParseValueLine(line, parsed.values);
+}
+
 }  // namespace
 
 bool NameLess::operator()(std::string_view a, std::string_view b) const {
@@ -250,37 +290,13 @@ Parsed Parse(std::string_view raw, std::string_view key_path) {
   const std::string our_section = std::string(kRoot) + std::string(key_path);
   Parsed parsed;
   bool header_seen = false;
-  enum class Section { kNone, kOurs, kOther } section = Section::kNone;
-  for (const LogicalLine& logical : LogicalLines(text)) {
+  Section section = Section::kNone;
+  ForEachLogicalLine(text, [&](const LogicalLine& logical) {
     const std::string_view line = logical.text;
-    if (line.empty() || line.starts_with(";")) continue;
-    try {
-      if (logical.cut) throw Unreadable{"the hex list goes on past the end of the file"};
-      if (line == kHeader || line == kHeader4) {
-        if (header_seen) throw Unreadable{"a second header"};
-        header_seen = true;
-        continue;
-      }
-      if (!header_seen) {
-        header_seen = true;  // reported once; the line is read all the same
-        parsed.warnings.push_back({logical.number, "no \"" + std::string(kHeader) + "\" header"});
-      }
-      if (line.starts_with("[")) {
-        if (!line.ends_with("]") || line.size() < 3) throw Unreadable{"bad key line"};
-        section = SameName(line.substr(1, line.size() - 2), our_section) ? Section::kOurs
-                                                                         : Section::kOther;
-      } else if (section == Section::kOther) {
-        continue;  // another key's values are not ours
-      } else if (line.starts_with("\"") || line.starts_with("@")) {
-        if (section == Section::kNone) throw Unreadable{"a value before any key line"};
-        ParseValueLine(line, parsed.values);
-      } else {
-        throw Unreadable{"not a value line"};
-      }
-    } catch (const Unreadable& e) {
-      parsed.warnings.push_back({logical.number, e.what});
-    }
-  }
+    if (line.empty() || line.starts_with(";")) return;
+    if (const Problem p = ReadLine(logical, our_section, header_seen, section, parsed))
+      Note(parsed, logical.number, p);
+  });
   return parsed;
 }
 

@@ -13,7 +13,8 @@
 // UTF-16 LE with a byte-order mark (regedit's default export) or UTF-8 / ANSI; Format
 // writes UTF-8 without a mark. Value names compare without regard to letter case, as the
 // registry does. Sections for other keys are skipped; a line that cannot be read is
-// skipped too, with a warning naming it, and every other value is kept.
+// skipped too, with a warning naming it, and every other value is kept. Parsing takes
+// time and memory in proportion to the text's size.
 #pragma once
 
 #include <map>
@@ -36,9 +37,13 @@ struct Warning {
   std::string what;
 };
 
+// A file of junk gives millions of warnings: the first few are kept, all are counted.
+inline constexpr std::size_t kMaxWarningsKept = 20;
+
 struct Parsed {
   Values values;
-  std::vector<Warning> warnings;
+  std::vector<Warning> warnings;  // the first kMaxWarningsKept
+  std::size_t warning_count = 0;  // all of them
 };
 
 // `key_path` is the key below HKEY_CURRENT_USER whose section is read.

@@ -154,6 +154,38 @@ TEST(RegFileFormat, AHexListCutAtTheEndIsReportedNotDropped) {
   }
 }
 
+// A file of junk: the first warnings are kept with their lines, all are counted, and the
+// good value after them is read.
+TEST(RegFileFormat, KeepsTheFirstWarningsAndCountsThemAll) {
+  std::string text = "REGEDIT4\n" + std::string(kOurs);
+  for (int i = 0; i < 1000; ++i) text += "junk\n";
+  const Parsed parsed = Parse(text + "\"a\"=dword:00000001\n", kKey);
+  ASSERT_EQ(parsed.warnings.size(), kMaxWarningsKept);
+  EXPECT_EQ(parsed.warning_count, 1000u);
+  EXPECT_EQ(parsed.warnings.front().line, 3);
+  EXPECT_EQ(parsed.warnings.back().line, 2 + static_cast<int>(kMaxWarningsKept));
+  EXPECT_EQ(parsed.values.count("a"), 1u);
+}
+
+// A long list continued over many lines, after a long name, is read whole, and the lines
+// after it keep their numbers. (Joining once looked through the whole list again at each
+// line: a 2.4 MB file took seconds.)
+TEST(RegFileFormat, AListContinuedOverManyLinesIsReadWhole) {
+  const std::string name(64 << 10, 'N');
+  std::string text = "REGEDIT4\n" + std::string(kOurs) + "\"" + name + "\"=hex:";
+  for (int i = 0; i < 20000; ++i) text += i % 2 ? "  02,\\\r\n" : "01,\\\n";
+  text += "  03\nbad\n";
+  const Parsed parsed = Parse(text, kKey);
+  ASSERT_EQ(parsed.values.count(name), 1u);
+  const std::vector<std::uint8_t>& data = parsed.values.at(name).data;
+  ASSERT_EQ(data.size(), 20001u);
+  EXPECT_EQ(data[0], 1);
+  EXPECT_EQ(data[1], 2);
+  EXPECT_EQ(data[20000], 3);
+  ASSERT_EQ(parsed.warnings.size(), 1u);
+  EXPECT_EQ(parsed.warnings[0].line, 20004);
+}
+
 }  // namespace
 }  // namespace gd::regfile
 #endif

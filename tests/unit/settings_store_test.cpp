@@ -9,6 +9,7 @@
 
 #ifndef _WIN32
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -269,17 +270,20 @@ TEST_F(SettingsStoreTest, RegeditExportsInUtf16AndOtherCaseNamesAreRead) {
   EXPECT_TRUE(Strays().empty());                                   // nothing was unreadable
 }
 
-// A settings file that exists but cannot be read is reported, and no save replaces it.
+// A settings file that exists but cannot be read is reported, and no save replaces it;
+// none of them blocks, whatever the path leads to.
 TEST_F(SettingsStoreTest, AFileThatCannotBeReadIsReportedAndNeverOverwritten) {
   const std::filesystem::path file = KeyFile();
   std::filesystem::create_directories(file.parent_path());
   const std::string stored =
       "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Glimmerdrift-tests]\n"
       "\"MeshResolutions\"=dword:00000003\n";
+  const std::filesystem::path fifo = file.parent_path() / "fifo";
   const struct {
     const char* what;
     std::function<void()> make;
     bool as_other_user;  // run the saver as a user who may not read the file
+    const char* error;   // part of the message
   } cases[] = {
       {"permission denied",
        [&] {
@@ -287,15 +291,38 @@ TEST_F(SettingsStoreTest, AFileThatCannotBeReadIsReportedAndNeverOverwritten) {
          std::filesystem::permissions(file, std::filesystem::perms::none);
          std::filesystem::permissions(file.parent_path(), std::filesystem::perms::all);
        },
-       true},
-      {"a folder in its place", [&] { std::filesystem::create_directory(file); }, false},
-      {"a loop of links", [&] { std::filesystem::create_symlink(file.filename(), file); }, false},
+       true, "Permission denied"},
+      {"a folder in its place", [&] { std::filesystem::create_directory(file); }, false,
+       "not a regular file"},
+      {"a loop of links", [&] { std::filesystem::create_symlink(file.filename(), file); }, false,
+       "Too many levels of symbolic links"},
+      // Neither may block: a FIFO waits for a writer, /dev/zero never ends.
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, false, "not a regular file"},
+      {"a link to a FIFO",
+       [&] {
+         std::filesystem::remove(fifo);
+         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+         std::filesystem::create_symlink(fifo, file);
+       },
+       false, "not a regular file"},
+      {"a link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", file); }, false,
+       "not a regular file"},
+      {"larger than 4 MiB",
+       [&] {
+         std::ofstream(file) << stored;
+         std::filesystem::resize_file(file, (std::size_t{4} << 20) + 1);
+       },
+       false, "larger than 4 MiB"},
   };
   for (const auto& c : cases) {
     std::filesystem::remove_all(file);
     c.make();
     const auto before = std::filesystem::symlink_status(file).type();
+    const auto size_before = before == std::filesystem::file_type::regular
+                                 ? std::filesystem::file_size(file)
+                                 : std::uintmax_t{0};
     const bool reported = InChild([&] {
+      ::alarm(20);  // a read that blocks fails the case instead of hanging the tests
       if (c.as_other_user && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
         return false;
       TSaverSettings s;
@@ -303,7 +330,9 @@ TEST_F(SettingsStoreTest, AFileThatCannotBeReadIsReportedAndNeverOverwritten) {
         LoadSettings(s, kKey);
         return false;
       } catch (const SettingsError& e) {
-        if (std::string(e.what()).find(file.string()) == std::string::npos) return false;
+        const std::string what = e.what();
+        if (what.find(file.string()) == std::string::npos) return false;
+        if (what.find(c.error) == std::string::npos) return false;
       }
       try {
         SaveMeshResolution(1, kKey);
@@ -314,10 +343,14 @@ TEST_F(SettingsStoreTest, AFileThatCannotBeReadIsReportedAndNeverOverwritten) {
     });
     EXPECT_TRUE(reported) << c.what;
     EXPECT_EQ(std::filesystem::symlink_status(file).type(), before) << c.what;
+    if (before == std::filesystem::file_type::regular && !c.as_other_user) {
+      EXPECT_EQ(std::filesystem::file_size(file), size_before) << c.what;
+    }
     if (c.as_other_user) {
       std::filesystem::permissions(file, std::filesystem::perms::owner_read);
       EXPECT_EQ(ReadAll(file), stored) << c.what;
     }
+    std::filesystem::remove(fifo);
     EXPECT_TRUE(Strays().empty()) << c.what;
   }
   std::filesystem::remove_all(file);
