@@ -25,6 +25,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
+#include <set>
 
 #include "platform/limited_file.h"
 #include "platform/log.h"
@@ -133,14 +135,22 @@ FileRead ReadFile(const fs::path& file, std::string_view key_path) {
   return result;
 }
 
+// The key is opened several times at start (settings, mesh resolution, molecule folder):
+// a file that cannot be read, or a line of it, is reported once.
+void WarnOnce(const std::string& message) {
+  static std::mutex mutex;
+  static std::set<std::string> said;
+  const std::lock_guard lock(mutex);
+  if (said.size() >= 256 || said.insert(message).second) log::Warning(message);
+}
+
 void ReportSkippedLines(const fs::path& file, const regfile::Parsed& parsed) {
   for (const regfile::Warning& w : parsed.warnings)
-    log::Warning("settings file " + file.string() + ":" + std::to_string(w.line) + ": " + w.what +
-                 "; the line is skipped");
+    WarnOnce("settings file " + file.string() + ":" + std::to_string(w.line) + ": " + w.what +
+             "; the line is skipped");
   if (parsed.warning_count > parsed.warnings.size())
-    log::Warning("settings file " + file.string() + ": " +
-                 std::to_string(parsed.warning_count - parsed.warnings.size()) +
-                 " more lines skipped");
+    WarnOnce("settings file " + file.string() + ": " +
+             std::to_string(parsed.warning_count - parsed.warnings.size()) + " more lines skipped");
 }
 
 // A write past the file-size limit raises SIGXFSZ, which would end the process before it
@@ -227,7 +237,7 @@ class FileRegistryKey final : public RegistryKey {
       : key_path_(std::move(key_path)), file_(std::move(file)) {
     if (read.outcome == FileRead::kFailed) {
       read_error_ = "cannot read the settings file " + file_.string() + ": " + read.error;
-      log::Warning(read_error_);
+      WarnOnce(read_error_);
     } else {
       ReportSkippedLines(file_, read.parsed);
       values_ = std::move(read.parsed.values);
