@@ -2,13 +2,19 @@
 // swap-counting library preloaded, lets it settle, then over a window of seconds takes its
 // frames (swaps), its CPU time (all threads) and its peak resident memory, and ends it.
 //
-//   glimmerdrift_measure --preload LIB [--settle S] [--seconds S] -- PROGRAM [ARGS...]
+//   glimmerdrift_measure --preload LIB [--settle S] [--seconds S] [--cover] [--shot FILE]
+//                        -- PROGRAM [ARGS...]
 //
 // Prints one line: "frames=N cpu_s=X wall_s=X peak_kib=N anon_kib=N first_frame_ms=X":
 // peak_kib is the peak resident memory (VmHWM), anon_kib the resident anonymous memory at
 // the end (RssAnon: the program's own heap and mappings, without the shared libraries' code),
 // first_frame_ms the time from the start of the program to its first swap. The X server's
 // own work is not counted (it is the same for every program drawing the same frames).
+// --cover adds "cover=X background=RRGGBB": right after the window, the share of the root
+// window ($DISPLAY) that is not the background colour; --shot FILE also keeps that screen as
+// a PPM picture.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -25,6 +31,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/bench/screen_share.h"
 
 namespace {
 
@@ -69,22 +77,76 @@ void Stop(pid_t pid) {
   waitpid(pid, nullptr, 0);
 }
 
+// The root window's pixels as 0xRRGGBB; empty when the display cannot be read.
+std::vector<std::uint32_t> GrabScreen(int& width, int& height) {
+  std::vector<std::uint32_t> pixels;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return pixels;
+  XWindowAttributes root{};
+  XGetWindowAttributes(display, DefaultRootWindow(display), &root);
+  width = root.width;
+  height = root.height;
+  if (XImage* image =
+          XGetImage(display, DefaultRootWindow(display), 0, 0, width, height, AllPlanes, ZPixmap)) {
+    pixels.reserve(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu);
+    XDestroyImage(image);
+  }
+  XCloseDisplay(display);
+  return pixels;
+}
+
+void WritePpm(const std::string& path, const std::vector<std::uint32_t>& pixels, int width,
+              int height) {
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << width << ' ' << height << "\n255\n";
+  for (const std::uint32_t p : pixels) {
+    const char rgb[3] = {static_cast<char>(p >> 16), static_cast<char>(p >> 8),
+                         static_cast<char>(p)};
+    out.write(rgb, 3);
+  }
+  if (!out) std::fprintf(stderr, "glimmerdrift_measure: cannot write %s\n", path.c_str());
+}
+
+// " cover=X background=RRGGBB", or " cover=-1" when the screen cannot be read.
+std::string CoverFigures(const std::string& shot) {
+  int width = 0, height = 0;
+  const std::vector<std::uint32_t> pixels = GrabScreen(width, height);
+  if (pixels.empty()) return " cover=-1";
+  if (!shot.empty()) WritePpm(shot, pixels, width, height);
+  const gd::bench::ScreenShare share = gd::bench::CoveredShare(pixels);
+  char text[64];
+  std::snprintf(text, sizeof text, " cover=%.4f background=%06x", share.share,
+                static_cast<unsigned>(share.background));
+  return text;
+}
+
 int Usage() {
   std::fprintf(stderr,
-               "usage: glimmerdrift_measure --preload LIB [--settle S] [--seconds S] -- "
-               "PROGRAM [ARGS...]\n");
+               "usage: glimmerdrift_measure --preload LIB [--settle S] [--seconds S] [--cover] "
+               "[--shot FILE] -- PROGRAM [ARGS...]\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string preload;
+  std::string preload, shot;
   double settle = 2, seconds = 3;
+  bool cover = false;
   int i = 1;
   for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+    if (!std::strcmp(argv[i], "--cover")) {
+      cover = true;
+      continue;
+    }
     if (i + 1 >= argc) return Usage();
-    if (!std::strcmp(argv[i], "--preload"))
+    if (!std::strcmp(argv[i], "--shot")) {
+      cover = true;
+      shot = argv[++i];
+    } else if (!std::strcmp(argv[i], "--preload"))
       preload = argv[++i];
     else if (!std::strcmp(argv[i], "--settle"))
       settle = std::atof(argv[++i]);
@@ -128,14 +190,16 @@ int main(int argc, char** argv) {
       std::chrono::duration<double, std::nano>(started.time_since_epoch()).count();
   const double first_frame_ms = swaps[1] != 0 ? (swaps[1] - started_ns) / 1e6 : -1;
   const bool alive = waitpid(pid, nullptr, WNOHANG) == 0;
+  const std::string cover_figures = alive && cover ? CoverFigures(shot) : "";
   if (alive) Stop(pid);
   unlink(counter_path);
   if (!alive) {
     std::fprintf(stderr, "glimmerdrift_measure: %s ended before the measurement did\n", program[0]);
     return 1;
   }
-  std::printf("frames=%llu cpu_s=%.4f wall_s=%.3f peak_kib=%ld anon_kib=%ld first_frame_ms=%.1f\n",
-              static_cast<unsigned long long>(frames1 - frames0), cpu1 - cpu0, wall, peak, anon,
-              first_frame_ms);
+  std::printf(
+      "frames=%llu cpu_s=%.4f wall_s=%.3f peak_kib=%ld anon_kib=%ld first_frame_ms=%.1f%s\n",
+      static_cast<unsigned long long>(frames1 - frames0), cpu1 - cpu0, wall, peak, anon,
+      first_frame_ms, cover_figures.c_str());
   return 0;
 }
