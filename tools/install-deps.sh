@@ -11,7 +11,7 @@ packages=(
   g++-mingw-w64-x86-64 wine wine64
   xvfb xserver-xephyr xauth xdotool x11-utils x11-xserver-utils imagemagick libgl1-mesa-dri mesa-utils
   locales fonts-liberation2 fonts-dejavu-core
-  nsis dpkg-dev lintian xscreensaver python3 procps
+  nsis dpkg-dev lintian xscreensaver xscreensaver-gl python3 procps
 )
 missing=()
 for p in "${packages[@]}"; do
