@@ -52,7 +52,7 @@ TEST(MoleculeAsPdb, EveryBuiltInMoleculeReadsBackAsTheSame) {
       EXPECT_NEAR(back.atoms[i].Z, atoms[i].Z, 6e-4) << "atom " << i;
     }
     EXPECT_EQ(Bonds(back.bonds), Bonds(bonds));
-    EXPECT_EQ(ConectPartners(pdb), bonds.size()) << "each bond once: twice reads as double";
+    EXPECT_EQ(ConectPartners(pdb), bonds.size()) << "each bond once: readers may take twice for double";
   }
 }
 
