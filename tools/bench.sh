@@ -21,9 +21,12 @@
 # Each run follows a floor run of its own. Per molecule the saver and the peer run side by
 # side, which of them first alternating, so a busy machine weighs on both alike. Both are
 # measured over the same window, --settle to --settle + --seconds after their start
-# (default 22 to 27 s): our 5 s grow-in and 20 s help text are over, our first look change
-# at 30 s has not come. The looks on one molecule are measured from 5.6 s, right after the
-# grow-in, while their bursts and pulses play and the help text is still fading.
+# (default 23 to 28 s): our 5 s grow-in and 20 s help text are over, our first look change
+# at 30 s has not come. The saver's clock advances at most 50 ms a frame, so on a busy
+# machine it falls behind and the help text may still be fading: the runs where its clock
+# had not reached 20 s when the window began are marked. The looks on one molecule are
+# measured from 5.6 s, right after the grow-in, while their bursts and pulses play and the
+# help text is still fading.
 # Right after each window the screen is taken: the share of it that is not background
 # (the picture's share, labels, titles and particles included) and CPU per frame divided by
 # that share, so a difference in the pixels drawn shows apart from one in the cost of each.
@@ -38,7 +41,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 size=1920x1080
-settle=22
+settle=23
 seconds=5
 look_settle=5.6  # 0.1 s until the model is built, 5 s grow-in
 molecules="2c_b caffeine cocaine cocaine_hydrochloride codeine d_amphetamine d_amphetamine_ion
@@ -127,11 +130,15 @@ run() {
   fi
   echo "$kind $label $line" | tee -a "$results" | awk '{
     for (i = 3; i <= NF; ++i) { split($i, kv, "="); v[kv[1]] = kv[2] }
-    printf "%-8s %-22s %6.2f ms/frame %6.1f frames/CPU-s  peak %5.1f MiB  anon %5.1f MiB  first frame %4.0f ms",
+    printf "%-8s %-27s %6.2f ms/frame %6.1f frames/CPU-s  peak %5.1f MiB  anon %5.1f MiB  first frame %4.0f ms",
            $1, $2, (v["frames"] ? 1000 * v["cpu_s"] / v["frames"] : 0),
            (v["cpu_s"] > 0 ? v["frames"] / v["cpu_s"] : 0),
            v["peak_kib"] / 1024, v["anon_kib"] / 1024, v["first_frame_ms"]
     if ("cover" in v) printf "  picture %4.1f%% of the screen", 100 * v["cover"]
+    if ($1 != "saver" && $1 != "base" && $1 != "look") { printf "\n"; next }
+    clock = v["capped_clock_s"]
+    if (clock < 5.1) printf "  grow-in not over: its clock at %.1f s", clock
+    else if (clock < 20 && $1 != "look") printf "  help text still fading: its clock at %.1f s", clock
     printf "\n" }'
 }
 
@@ -195,7 +202,7 @@ awk '
     printf "%-8s %-22s %5.2fx floor   memory over the floor: peak %+6.1f MiB, anon %+6.1f MiB\n",
            $1, $2, r, (v["peak_kib"] - floor_peak) / 1024, (v["anon_kib"] - floor_anon) / 1024
     if ($1 == "saver") { sr[++ns] = r; sms[ns] = ms; ours_ms[$2] = ms; ours_cover[$2] = v["cover"];
-                         order[++nm] = $2 }
+                         order[++nm] = $2; ours_late[$2] = v["capped_clock_s"] < 20 }
     if ($1 == "look" && r > worst) { worst = r; worst_look = $2 }
     if ($1 == "peer") { pr[++np] = r; peer_ms[$2] = ms; peer_cover[$2] = v["cover"] }
     if ($1 == "peer-own") { own_ms = ms; own_r = r; own_cover = v["cover"] }
@@ -229,7 +236,9 @@ awk '
       m = order[k]
       if (!(m in peer_ms)) continue
       ratio[++nr] = peer_ms[m] / ours_ms[m]
-      line = sprintf("%-22s %8.2f %s %8.2f %s %9.2fx %s %s", m, ours_ms[m], share(ours_cover[m]),
+      late += ours_late[m]
+      line = sprintf("%-22s %7.2f%s %s %8.2f %s %9.2fx %s %s", m, ours_ms[m],
+                     ours_late[m] ? "*" : " ", share(ours_cover[m]),
                      peer_ms[m], share(peer_cover[m]), ratio[nr],
                      per_share(ours_ms[m], ours_cover[m]), per_share(peer_ms[m], peer_cover[m]))
       if (ours_cover[m] > 0 && peer_cover[m] > 0) {
@@ -242,4 +251,5 @@ awk '
     line = sprintf("%-22s %8s %7s %8s %7s %9.2fx", "median of " nr, "", "", "", "", median(ratio, nr))
     if (npr) line = line sprintf(" %9s %9s %9.2fx", "", "", median(per, npr))
     print line
+    if (late) printf "* %d of %d: the saver%ss clock, which advances at most 50 ms a frame, was still before 20 s\n  when its window began: its fading help text was drawn in part of the window\n", late, nr, "\047"
   }' "$results"

@@ -5,10 +5,14 @@
 //   glimmerdrift_measure --preload LIB [--settle S] [--seconds S] [--cover] [--shot FILE]
 //                        -- PROGRAM [ARGS...]
 //
-// Prints one line: "frames=N cpu_s=X wall_s=X peak_kib=N anon_kib=N first_frame_ms=X":
+// Prints one line: "frames=N cpu_s=X wall_s=X peak_kib=N anon_kib=N first_frame_ms=X
+// capped_clock_s=X":
 // peak_kib is the peak resident memory (VmHWM), anon_kib the resident anonymous memory at
 // the end (RssAnon: the program's own heap and mappings, without the shared libraries' code),
-// first_frame_ms the time from the start of the program to its first swap. The X server's
+// first_frame_ms the time from the start of the program to its first swap, capped_clock_s
+// where a clock that started at the first swap and advances at most 50 ms a frame (as the
+// saver's does) stood when the window began: behind the wall clock when frames were slow,
+// which delays the saver's timed animations. The X server's
 // own work is not counted (it is the same for every program drawing the same frames).
 // --cover adds "cover=X background=RRGGBB": right after the window, the share of the root
 // window ($DISPLAY) that is not the background colour; --shot FILE also keeps that screen as
@@ -160,8 +164,10 @@ int main(int argc, char** argv) {
 
   char counter_path[] = "/tmp/gd-swaps-XXXXXX";
   const int fd = mkstemp(counter_path);
-  if (fd < 0 || ftruncate(fd, 2 * sizeof(std::uint64_t)) != 0) return 1;
-  void* map = mmap(nullptr, 2 * sizeof(std::uint64_t), PROT_READ, MAP_SHARED, fd, 0);
+  // Swaps, the first swap's time, the sum of the gaps past 50 ms (tests/bench/swap_count.c).
+  constexpr std::size_t kCounterBytes = 3 * sizeof(std::uint64_t);
+  if (fd < 0 || ftruncate(fd, kCounterBytes) != 0) return 1;
+  void* map = mmap(nullptr, kCounterBytes, PROT_READ, MAP_SHARED, fd, 0);
   close(fd);
   if (map == MAP_FAILED) return 1;
   const volatile std::uint64_t* swaps = static_cast<const volatile std::uint64_t*>(map);
@@ -180,6 +186,7 @@ int main(int argc, char** argv) {
   const std::uint64_t frames0 = *swaps;
   const double cpu0 = CpuSeconds(pid);
   const auto t0 = Clock::now();
+  const double slow_ns = static_cast<double>(swaps[2]);
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   const std::uint64_t frames1 = *swaps;
   const double cpu1 = CpuSeconds(pid);
@@ -189,6 +196,8 @@ int main(int argc, char** argv) {
   const double started_ns =
       std::chrono::duration<double, std::nano>(started.time_since_epoch()).count();
   const double first_frame_ms = swaps[1] != 0 ? (swaps[1] - started_ns) / 1e6 : -1;
+  const double t0_ns = std::chrono::duration<double, std::nano>(t0.time_since_epoch()).count();
+  const double capped_clock_s = swaps[1] != 0 ? (t0_ns - swaps[1] - slow_ns) / 1e9 : -1;
   const bool alive = waitpid(pid, nullptr, WNOHANG) == 0;
   const std::string cover_figures = alive && cover ? CoverFigures(shot) : "";
   if (alive) Stop(pid);
@@ -198,8 +207,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf(
-      "frames=%llu cpu_s=%.4f wall_s=%.3f peak_kib=%ld anon_kib=%ld first_frame_ms=%.1f%s\n",
+      "frames=%llu cpu_s=%.4f wall_s=%.3f peak_kib=%ld anon_kib=%ld first_frame_ms=%.1f "
+      "capped_clock_s=%.2f%s\n",
       static_cast<unsigned long long>(frames1 - frames0), cpu1 - cpu0, wall, peak, anon,
-      first_frame_ms, cover_figures.c_str());
+      first_frame_ms, capped_clock_s, cover_figures.c_str());
   return 0;
 }
