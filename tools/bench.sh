@@ -25,11 +25,12 @@
 # at 30 s has not come. The saver's clock advances at most 50 ms a frame, so on a busy
 # machine it falls behind and the help text may still be fading: the runs where its clock
 # had not reached 20 s when the window began are marked. The looks on one molecule are
-# measured from 5.6 s, right after the grow-in, while their bursts and pulses play and the
+# measured from 6.5 s, right after the grow-in, while their bursts and pulses play and the
 # help text is still fading.
 # Right after each window the screen is taken: the share of it that is not background
 # (the picture's share, labels, titles and particles included) and CPU per frame divided by
-# that share, so a difference in the pixels drawn shows apart from one in the cost of each.
+# that share, so a difference in the pixels drawn shows apart from one in the cost of each
+# (--shots DIR keeps the screens as PPM pictures).
 # Frames are counted by a preloaded library that wraps glXSwapBuffers; CPU time is that of
 # all the program's threads (the X server's share is not counted). It prints CPU per frame,
 # frames per CPU-second, peak resident memory (VmHWM), resident anonymous memory at the end
@@ -43,7 +44,7 @@ cd "$(dirname "$0")/.."
 size=1920x1080
 settle=23
 seconds=5
-look_settle=5.6  # 0.1 s until the model is built, 5 s grow-in
+look_settle=6.5  # the first frame (about 1 s), 0.1 s until the model is built, 5 s grow-in
 molecules="2c_b caffeine cocaine cocaine_hydrochloride codeine d_amphetamine d_amphetamine_ion
 d_methamphetamine d_methamphetamine_ion ephedrine ghb heroin ketamine LSD mdma morphine
 morphine_hydrochloride nicotine pcp psilocybin alcohol_ethyl atropine dopamine melatonin
