@@ -164,9 +164,10 @@ run lit floor 1 -- "$floor" --lit
 i=0
 for m in $molecules; do
   with_peer=$((peer_every > 0 && i % peer_every == 0))
-  if ((with_peer && i % 2)); then run_peer "$m"; fi
+  peer_first=$((with_peer && (i / peer_every) % 2))
+  if ((peer_first)); then run_peer "$m"; fi
   run_saver "$m"
-  if ((with_peer && !(i % 2))); then run_peer "$m"; fi
+  if ((with_peer && !peer_first)); then run_peer "$m"; fi
   if [ -n "$baseline" ]; then
     run floor "base-$m" 1 -- "$floor"
     run base "$m" "$settle" -- env GLIMMERDRIFT_MOLECULE="$m" GLIMMERDRIFT_LOOK=15 \
