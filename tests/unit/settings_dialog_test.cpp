@@ -243,6 +243,39 @@ TEST_F(DialogTest, AReadErrorStopsFormCreateThereAndIsShown) {
   }
 }
 
+TEST_F(DialogTest, AnUnusableValueBesideTheDialogsOwnNeitherBreaksItNorIsTouched) {
+  struct Stray {
+    const char* name;
+    std::uint32_t type;
+    std::vector<std::uint8_t> data;
+  };
+  const Stray strays[] = {{"MaxFrameRate", kRegString, {'3', '0', 0}},
+                          {"MaxFrameRate", kRegDword, Dword(0xffffffff)},
+                          {"IdleMinutes", kRegString, {'5', 0}},
+                          {"MoleculeFolder", kRegDword, Dword(7)}};
+  for (const Stray& stray : strays) {
+    DeleteCurrentUserKey(kKey);
+    platform.errors.clear();
+    Put(stray.name, stray.type, stray.data);
+    TForm2& f = Open();
+    EXPECT_TRUE(platform.errors.empty()) << stray.name << ": " << platform.errors[0];
+    for (TCheckBox* box : f.MoleculeBoxes) ASSERT_NE(box, nullptr) << stray.name;
+    EXPECT_TRUE(f.GLCadencer1.Enabled()) << stray.name;
+    Click({f.MoleculeBoxes[2]->Left + 5, f.MoleculeBoxes[2]->Top + 8});
+    Key(kVkEscape);
+    DeliverCloses();
+    std::vector<std::uint8_t> want(28, 1);
+    want[2] = 0;
+    ASSERT_TRUE(Stored("ArrayIsShowRes")) << stray.name;
+    EXPECT_EQ(Stored("ArrayIsShowRes")->data, want) << stray.name;
+    EXPECT_TRUE(platform.errors.empty()) << stray.name;
+    const auto kept = Stored(stray.name);
+    ASSERT_TRUE(kept) << stray.name;
+    EXPECT_EQ(kept->type, stray.type) << stray.name;
+    EXPECT_EQ(kept->data, stray.data) << stray.name;
+  }
+}
+
 #ifndef _WIN32
 TEST_F(DialogTest, AWriteErrorIsShownAndTheDialogStillCloses) {
   TForm2& f = Open();
