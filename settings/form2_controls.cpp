@@ -3,7 +3,8 @@
 // the dialog draws them over the view (text from the system's font at the size of 8 points
 // at 96 dots per inch) and does the keyboard itself: Tab and Shift+Tab move the focus in
 // tab order, Space toggles the focused box or presses the focused button, a click toggles
-// a box, Enter and Escape press OK, Alt+F4 closes without storing.
+// a box, Enter presses the focused push button (else OK), Escape presses OK, Alt+F4
+// closes without storing.
 #include <algorithm>
 #include <stdexcept>
 
@@ -235,7 +236,13 @@ void TForm2::OnKeyDown(std::uint16_t key, ShiftState shift) {
     MoveFocus(!shift.shift);
   } else if (key == kVkSpace && shift == ShiftState::None()) {
     if (focus_ != nullptr) ClickControl(*focus_);
-  } else if ((key == kVkReturn || key == kVkEscape) && !shift.alt) {
+  } else if (key == kVkReturn && !shift.alt) {
+    // As in the system's dialogs: a focused push button takes Enter, else the default one.
+    if (focus_ != nullptr && focus_->Kind == ControlOptions::kPushButton)
+      ClickControl(*focus_);
+    else
+      PressOk();
+  } else if (key == kVkEscape && !shift.alt) {
     PressOk();
   }
 }

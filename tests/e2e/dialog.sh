@@ -77,8 +77,8 @@ wait_exit "$SAVER" 10
   fail "stored ticks $(stored_ticks)"
 ! grep -q "^window:" "$GLIMMERDRIFT_LOG" || fail "configure mode showed the saver window"
 
-# 2. /c: the folder line, its button; tick Show FPS, untick a box, then Alt+F4: nothing
-# changes.
+# 2. /c: the folder line, its button (clicked, then Enter on it); tick Show FPS, untick a
+# box, then Alt+F4: nothing changes.
 before=$(cat "$STORE")
 open_dialog /c
 grep -qF "dialog: molecule files 0 in $FOLDER" "$GLIMMERDRIFT_LOG" || fail "no count of the user's molecules"
@@ -88,6 +88,11 @@ wait_log "^dialog: open folder " 5
 [ -d "$FOLDER" ] || fail "the button did not make $FOLDER"
 for _ in $(seq 50); do [ -s "$WORK/opened" ] && break; sleep 0.1; done
 [ "$(cat "$WORK/opened" 2>/dev/null)" = "$FOLDER" ] || fail "xdg-open got '$(cat "$WORK/opened" 2>/dev/null)'"
+# The click left the focus on the button: Enter presses it again, and the dialog stays.
+xdotool key Return
+for _ in $(seq 50); do [ "$(grep -c "^dialog: open folder " "$GLIMMERDRIFT_LOG")" -ge 2 ] && break; sleep 0.1; done
+[ "$(grep -c "^dialog: open folder " "$GLIMMERDRIFT_LOG")" -ge 2 ] || fail "Enter on the focused folder button did not press it"
+still_running "$SAVER" || fail "Enter on the focused folder button closed the dialog"
 xdotool mousemove $((CX + 22 + 5)) $((CY + 281 + 8)) click 1
 wait_log "^dialog: tick CheckBoxFPS 1" 5
 click_box 7

@@ -393,6 +393,27 @@ TEST_F(DialogTest, TheFolderLineCountsTheUsersMoleculesAndItsButtonMakesAndOpens
   EXPECT_EQ(platform.opened_folders.back(), mine.string());
 }
 
+TEST_F(DialogTest, EnterPressesTheFocusedPushButtonAndOtherwiseOk) {
+  Put("MoleculeFolder", kRegString, Text((dir_ / "mine").string()));
+  TForm2& f = Open();
+  for (int i = 0; i < 40 && f.FocusedControl() != &f.ButtonMoleculeFolder; ++i) Key(kVkTab);
+  ASSERT_EQ(f.FocusedControl(), &f.ButtonMoleculeFolder);
+  Key(kVkReturn);  // the folder opens and the dialog stays
+  DeliverCloses();
+  EXPECT_EQ(platform.opened_folders, std::vector<std::string>{(dir_ / "mine").string()});
+  EXPECT_FALSE(f.NativeWindow()->IsClosed());
+  EXPECT_FALSE(Stored("ArrayIsShowRes"));
+  Key(kVkTab);  // OK, a push button too
+  ASSERT_EQ(f.FocusedControl(), &f.Button1);
+  Key(kVkTab);  // Show FPS: Enter presses the default button, OK
+  Key(kVkReturn);
+  DeliverCloses();
+  EXPECT_EQ(platform.opened_folders.size(), 1u);
+  EXPECT_TRUE(f.OkPressed());
+  EXPECT_TRUE(f.NativeWindow()->IsClosed());
+  EXPECT_TRUE(Stored("ArrayIsShowRes"));
+}
+
 TEST(MoleculeFolderCaption, TheHomeFolderIsWrittenAsTilde) {
   const std::string old_home = std::getenv("HOME") ? std::getenv("HOME") : "";
   struct Row {
@@ -427,7 +448,7 @@ TEST_F(DialogTest, AFolderThatCannotBeMadeOrOpenedIsShownAndTheDialogGoesOn) {
   Click({again.ButtonMoleculeFolder.Left + 10, again.ButtonMoleculeFolder.Top + 10});
   ASSERT_EQ(platform.errors.size(), 2u);
   EXPECT_NE(platform.errors[1].find("xdg-open is not installed"), std::string::npos);
-  Key(kVkReturn);  // the dialog still stores and closes
+  Key(kVkEscape);  // the dialog still stores and closes
   DeliverCloses();
   EXPECT_TRUE(again.NativeWindow()->IsClosed());
   EXPECT_TRUE(Stored("ArrayIsShowRes"));
