@@ -187,8 +187,8 @@ void TForm2::ButtonMoleculeFolderClick() {
     throw std::runtime_error("The folder " + PathText(folder) +
                              " could not be made: " + error.message());
   std::string why;
-  if (!platform.OpenFolder(PathText(folder), why))
-    throw std::runtime_error("The folder could not be opened: " + why);
+  if (!platform.OpenFolder(PathText(folder), why))  // named, so the user can go there
+    throw std::runtime_error("The folder " + PathText(folder) + " could not be shown: " + why);
   log::Line("dialog: open folder " + PathText(folder));
 }
 

@@ -34,6 +34,8 @@ constexpr int kDefaultSaverTimeout = 600;  // seconds, when none was ever set
 constexpr double kMessageBoxSeconds = 30;
 constexpr int kOpenDisplayTries = 20;
 constexpr int kOpenDisplayRetryMs = 50;
+// How long a folder opener may take to fail before it counts as showing the folder.
+constexpr double kOpenerPatienceSeconds = 2;
 
 // A server that is resetting (Xvfb does when its last client leaves) refuses new
 // connections for a moment: try again briefly before giving up.
@@ -328,7 +330,7 @@ bool X11Platform::SetScreenSaverActive(bool active) {
 }
 
 bool X11Platform::OpenFolder(const std::string& folder, std::string& error) {
-  return OpenFolderWithXdgOpen(folder, error);
+  return OpenFolderInFileManager(folder, kOpenerPatienceSeconds, error);
 }
 
 void X11Platform::ShowError(const std::string& message) {

@@ -531,6 +531,9 @@ TEST_F(DialogTest, AFolderThatCannotBeMadeOrOpenedIsShownAndTheDialogGoesOn) {
   Click({again.ButtonMoleculeFolder.Left + 10, again.ButtonMoleculeFolder.Top + 10});
   ASSERT_EQ(platform.errors.size(), 2u);
   EXPECT_NE(platform.errors[1].find("xdg-open is not installed"), std::string::npos);
+  EXPECT_NE(platform.errors[1].find("The folder " + (dir_ / "mine").string() + " "),
+            std::string::npos)
+      << "named, so the user can go there: " << platform.errors[1];
   Key(kVkEscape);  // the dialog still stores and closes
   DeliverCloses();
   EXPECT_TRUE(again.NativeWindow()->IsClosed());
