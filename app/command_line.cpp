@@ -73,8 +73,6 @@ std::string ReadMolecules(std::string_view value, RunOptions& options) {
   return {};
 }
 
-constexpr std::uint32_t kMaxFrameRateLimit = 1000;
-
 // A whole number 0..1000, digits only.
 std::string ReadMaxFps(std::string_view value, RunOptions& options) {
   const auto bad = "needs a number of frames per second from 0 to 1000 (0: no limit)";

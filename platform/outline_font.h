@@ -54,4 +54,15 @@ struct TextBitmap {
 std::optional<TextBitmap> RasterizeText(std::string_view family, int pixel_height,
                                         std::string_view text);
 
+// The advance in pixels of each character of `text` (one entry per UTF-8 character), as
+// RasterizeText lays them out: glyph after glyph, no kerning, so a text's bitmap is as wide
+// as the sum of its characters' advances. Each character's glyph is loaded once per face
+// and size. Nothing where RasterizeText gives nothing.
+std::optional<std::vector<int>> MeasureText(std::string_view family, int pixel_height,
+                                            std::string_view text);
+
+// The family the system gives for text asked in `family` (e.g. "DejaVu Sans" for "MS Sans
+// Serif"); empty where RasterizeText gives nothing.
+std::string TextFamilyName(std::string_view family);
+
 }  // namespace gd

@@ -204,7 +204,7 @@ class Platform {
   virtual void Beep() = 0;
 
   // Shows `folder` (UTF-8, absolute) in the system's file manager. False with the reason
-  // in `error` when it could not be started.
+  // in `error` when nothing could show it.
   virtual bool OpenFolder(const std::string& folder, std::string& error) = 0;
 
   // Why the last CreateWindow failed, in words for the user.

@@ -18,6 +18,7 @@ int PowerOfTwo(int n) {
 }  // namespace
 
 void GLOverlay::Begin(int window_width, int window_height) {
+  window_height_ = window_height;
   glPushAttrib(GL_ALL_ATTRIB_BITS);
   glViewport(0, 0, window_width, window_height);
   glDisable(GL_SCISSOR_TEST);
@@ -43,6 +44,11 @@ void GLOverlay::End() {
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
   glPopAttrib();
+}
+
+void GLOverlay::Clip(int x, int y, int width, int height) {
+  glEnable(GL_SCISSOR_TEST);  // End's attribute pop turns it off again
+  glScissor(x, window_height_ - (y + height), std::max(width, 0), std::max(height, 0));
 }
 
 void GLOverlay::FillRect(int x, int y, int width, int height, const Color4& c) {

@@ -18,6 +18,9 @@ class GLOverlay {
   void Begin(int window_width, int window_height);
   void End();
 
+  // Draws from now on only inside this rectangle (until the next Clip or End).
+  void Clip(int x, int y, int width, int height);
+
   void FillRect(int x, int y, int width, int height, const Color4& colour);
   // A one-pixel frame of alternate dots, as a keyboard focus mark is drawn.
   void DottedRect(int x, int y, int width, int height, const Color4& colour);
@@ -35,6 +38,7 @@ class GLOverlay {
   };
   const Entry& TextureFor(const TGLPicture& picture);
   std::vector<Entry> textures_;
+  int window_height_ = 0;
 };
 
 }  // namespace gd

@@ -175,6 +175,8 @@ class TForm2 final : public WindowEvents {
   void ShowMoleculeFolder();
   void AttachControl(TDialogControl& control, bool default_button);
   void DrawControls();
+  // Draws from now on only inside the part of the control that shows.
+  void ClipToControl(const TDialogControl& control);
   void DrawCheckBox(const TDialogControl& box, bool focused);
   void DrawButton(const TDialogControl& button, bool focused);
   void DrawLabel(const TDialogControl& label);

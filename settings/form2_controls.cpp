@@ -1,11 +1,15 @@
 // The dialog's check boxes and buttons. Where the window offers the system's controls
 // (Windows), each control here is backed by one and the system does the keyboard; else
-// the dialog draws them over the view (text from the system's font at the size of 8 points
-// at 96 dots per inch) and does the keyboard itself: Tab and Shift+Tab move the focus in
+// the dialog draws them over the view (text as wide as the form's font makes it, see
+// DialogCaptionFont) and does the keyboard itself: Tab and Shift+Tab move the focus in
 // tab order, Space toggles the focused box or presses the focused button, a click toggles
-// a box, Enter and Escape press OK, Alt+F4 closes without storing.
+// a box, Enter presses the focused push button (else OK), Escape presses OK, Alt+F4
+// closes without storing.
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 #include "molecules/user_molecules.h"
 #include "platform/log.h"
@@ -16,8 +20,16 @@
 namespace gd {
 namespace {
 
-constexpr const char* kDialogFont = "MS Sans Serif";
-constexpr int kDialogFontPixels = 11;  // 8 points at 96 dots per inch
+// The form's font is 8-point MS Sans Serif, whose 52 letters A-Z a-z are 323 pixels wide
+// (its Windows bitmap face at 96 dots per inch). Where the dialog draws its own captions,
+// fontconfig's stand-in for that name is wider (DejaVu Sans: 359), so the longest caption
+// would not fit its box; the captions take Liberation Sans (installed with the saver)
+// instead, at the pixel size whose letters come nearest that width.
+constexpr const char* kCaptionFamily = "Liberation Sans";
+constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+constexpr int kFormFontLettersWidth = 323;
+constexpr int kSmallestCaptionPixels = 8, kLargestCaptionPixels = 13;  // 13: a label's line
+constexpr int kFormFontPixels = 11;  // 8 points at 96 dots per inch
 constexpr int kCheckSize = 13;
 
 const Color4 kBlack{0, 0, 0, 1};
@@ -36,6 +48,18 @@ void Place(TDialogControl& c, const char* name, const char* caption, int left, i
   c.Height = height;
 }
 
+// The part of a control that shows, in view pixels: a control lies inside the view as a
+// system control inside its parent, so the border around the view stays whole.
+struct Visible {
+  int left, top, width, height;
+};
+Visible VisiblePart(const TDialogControl& c) {
+  const int left = std::max(c.Left, 0), top = std::max(c.Top, 0);
+  const int right = std::min(c.Left + c.Width, TForm2::kClientWidth);
+  const int bottom = std::min(c.Top + c.Height, TForm2::kClientHeight);
+  return {left, top, std::max(right - left, 0), std::max(bottom - top, 0)};
+}
+
 void LightOnDark(TDialogControl& c) {
   c.Color = kBlack;
   c.FontColor = kWhite;
@@ -49,18 +73,53 @@ std::shared_ptr<TGLPicture> CaptionPicture(const std::optional<TextBitmap>& text
   return std::make_shared<TGLPicture>(text->width, text->height, std::move(rgba));
 }
 
-std::optional<TextBitmap> CaptionText(const std::string& caption) {
-  return RasterizeText(kDialogFont, kDialogFontPixels, caption);
+int Sum(const std::vector<int>& advances) {
+  int sum = 0;
+  for (const int a : advances) sum += a;
+  return sum;
 }
 
-// A path too wide for `width` pixels, shortened; the picture of the last try is the one.
+struct CaptionFont {
+  const char* family = kCaptionFamily;
+  int pixels = kFormFontPixels;
+};
+
+// Chosen once, by measuring: the face's size whose 52 letters are nearest the form font's.
+const CaptionFont& DialogCaptionFont() {
+  static const CaptionFont font = [] {
+    CaptionFont best;
+    int best_width = 0;
+    for (int pixels = kSmallestCaptionPixels; pixels <= kLargestCaptionPixels; ++pixels) {
+      const std::optional<std::vector<int>> letters = MeasureText(kCaptionFamily, pixels, kLetters);
+      if (!letters) break;
+      const int width = Sum(*letters);
+      if (best_width == 0 ||
+          std::abs(width - kFormFontLettersWidth) < std::abs(best_width - kFormFontLettersWidth)) {
+        best.pixels = pixels;
+        best_width = width;
+      }
+    }
+    log::Line("dialog: caption font " + TextFamilyName(kCaptionFamily) + " " +
+              std::to_string(best.pixels) + " px, letters " + std::to_string(best_width) +
+              " px wide");
+    return best;
+  }();
+  return font;
+}
+
+std::optional<TextBitmap> CaptionText(const std::string& caption) {
+  const CaptionFont& font = DialogCaptionFont();
+  return RasterizeText(font.family, font.pixels, caption);
+}
+
+// A path too wide for `width` pixels loses its first folders to "...", as the system's
+// path labels do; a last name still too wide loses its first letters. Measured once.
 std::optional<TextBitmap> ElidedPathText(const std::string& path, int width) {
-  std::optional<TextBitmap> text;
-  ElidePath(path, [&](const std::string& candidate) {
-    text = CaptionText(candidate);
-    return !text || text->width <= width;
-  });
-  return text;
+  const CaptionFont& font = DialogCaptionFont();
+  const std::optional<std::vector<int>> advances = MeasureText(font.family, font.pixels, path);
+  const std::optional<std::vector<int>> dots = MeasureText(font.family, font.pixels, kPathEllipsis);
+  if (!advances || !dots) return std::nullopt;
+  return CaptionText(ElidePath(path, *advances, Sum(*dots), width));
 }
 
 }  // namespace
@@ -128,8 +187,8 @@ void TForm2::ButtonMoleculeFolderClick() {
     throw std::runtime_error("The folder " + PathText(folder) +
                              " could not be made: " + error.message());
   std::string why;
-  if (!platform.OpenFolder(PathText(folder), why))
-    throw std::runtime_error("The folder could not be opened: " + why);
+  if (!platform.OpenFolder(PathText(folder), why))  // named, so the user can go there
+    throw std::runtime_error("The folder " + PathText(folder) + " could not be shown: " + why);
   log::Line("dialog: open folder " + PathText(folder));
 }
 
@@ -153,10 +212,11 @@ void TForm2::AttachControl(TDialogControl& control, bool default_button) {
   ControlOptions options;
   options.kind = control.Kind;
   options.id = control.id_;
-  options.x = control.Left + kBorderWidth;
-  options.y = control.Top + kBorderWidth;
-  options.width = control.Width;
-  options.height = control.Height;
+  const Visible part = VisiblePart(control);  // the system clips a control to its window
+  options.x = part.left + kBorderWidth;
+  options.y = part.top + kBorderWidth;
+  options.width = part.width;
+  options.height = part.height;
   options.caption = control.Caption;
   options.checked = control.checked_;
   options.default_button = default_button;
@@ -235,7 +295,13 @@ void TForm2::OnKeyDown(std::uint16_t key, ShiftState shift) {
     MoveFocus(!shift.shift);
   } else if (key == kVkSpace && shift == ShiftState::None()) {
     if (focus_ != nullptr) ClickControl(*focus_);
-  } else if ((key == kVkReturn || key == kVkEscape) && !shift.alt) {
+  } else if (key == kVkReturn && !shift.alt) {
+    // As in the system's dialogs: a focused push button takes Enter, else the default one.
+    if (focus_ != nullptr && focus_->Kind == ControlOptions::kPushButton)
+      ClickControl(*focus_);
+    else
+      PressOk();
+  } else if (key == kVkEscape && !shift.alt) {
     PressOk();
   }
 }
@@ -271,8 +337,14 @@ void TForm2::DrawControls() {
   overlay_.End();
 }
 
+void TForm2::ClipToControl(const TDialogControl& control) {
+  const Visible part = VisiblePart(control);
+  overlay_.Clip(part.left + kBorderWidth, part.top + kBorderWidth, part.width, part.height);
+}
+
 void TForm2::DrawLabel(const TDialogControl& label) {
   if (!label.caption_picture_) return;
+  ClipToControl(label);
   const int x = label.Left + kBorderWidth, y = label.Top + kBorderWidth;
   overlay_.FillRect(x, y, label.Width, label.Height, label.Color);
   const TGLPicture& text = *label.caption_picture_;
@@ -280,6 +352,7 @@ void TForm2::DrawLabel(const TDialogControl& label) {
 }
 
 void TForm2::DrawCheckBox(const TDialogControl& box, bool focused) {
+  ClipToControl(box);
   const int x = box.Left + kBorderWidth, y = box.Top + kBorderWidth;
   overlay_.FillRect(x, y, box.Width, box.Height, box.Color);
   // The sunken square: shadow above and left, light below and right, a white face.
@@ -305,6 +378,7 @@ void TForm2::DrawCheckBox(const TDialogControl& box, bool focused) {
 }
 
 void TForm2::DrawButton(const TDialogControl& button, bool focused) {
+  ClipToControl(button);
   int x = button.Left + kBorderWidth, y = button.Top + kBorderWidth;
   int w = button.Width, h = button.Height;
   if (&button == &Button1) {  // the default button wears a black frame

@@ -1,26 +1,15 @@
 #include "settings/molecule_folder.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "molecules/user_molecules.h"
-#include "platform/log.h"
-#include "platform/registry.h"
+#include "platform/utf8.h"
 
 namespace gd {
 
 std::optional<std::string> LoadMoleculeFolder(std::string_view key) {
-  const std::unique_ptr<RegistryKey> reg = OpenCurrentUserKey(key, false);
-  if (!reg) return std::nullopt;
-  const std::optional<RegValue> value = reg->Query(kMoleculeFolderValue);
-  if (!value) return std::nullopt;
-  if (value->type != kRegString && value->type != kRegExpandString) {
-    log::Warning(std::string(kMoleculeFolderValue) + " is not text; the default folder is used");
-    return std::nullopt;
-  }
-  std::string text(value->data.begin(), value->data.end());
-  if (const auto nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
-  if (text.empty()) return std::nullopt;
-  return text;
+  return LoadMoleculeFolderValue(key);
 }
 
 MoleculeFolderChoice ChooseMoleculeFolder(const std::optional<std::string>& option,
@@ -47,21 +36,32 @@ std::string FolderCaption(const std::filesystem::path& folder) {
   return text;
 }
 
-std::string ElidePath(const std::string& path,
-                      const std::function<bool(const std::string&)>& fits) {
-  std::string text = path;
-  for (std::size_t from = 1; !fits(text) && from < path.size(); ++from) {
-    const std::size_t cut = path.find_first_of("/\\", from);
-    if (cut == std::string::npos) {
-      // Only the last name is left: cut at a character's first byte.
-      while (from < path.size() && (static_cast<unsigned char>(path[from]) & 0xC0) == 0x80) ++from;
-      text = "..." + path.substr(from);
-    } else {
-      from = cut;
-      text = "..." + path.substr(cut);
-    }
+std::string ElidePath(std::string_view path, std::span<const int> advances, int ellipsis,
+                      int width) {
+  // Where each character starts, and how wide the path is from each on.
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < path.size() && starts.size() < advances.size();) {
+    starts.push_back(i);
+    NextUtf8(path, i);
   }
-  return text;
+  const std::size_t n = starts.size();
+  std::vector<long long> rest(n + 1, 0);
+  for (std::size_t k = n; k-- > 0;) rest[k] = rest[k + 1] + advances[k];
+  if (rest[0] <= width) return std::string(path);
+  const auto is_separator = [&](std::size_t k) {
+    return path[starts[k]] == '/' || path[starts[k]] == '\\';
+  };
+  std::size_t last_separator = 0;  // at 1 or later; the first character never counts
+  for (std::size_t k = 1; k < n; ++k)
+    if (is_separator(k)) last_separator = k;
+  std::size_t tried = 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    if (!is_separator(k) && k <= last_separator) continue;
+    tried = k;
+    if (ellipsis + rest[k] <= width) break;
+  }
+  if (tried == 0) return std::string(path);
+  return std::string(kPathEllipsis) + std::string(path.substr(starts[tried]));
 }
 
 std::filesystem::path FolderToOpen(const std::filesystem::path& chosen) {

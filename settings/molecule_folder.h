@@ -3,8 +3,8 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,10 +33,15 @@ MoleculeFolderChoice ChooseMoleculeFolder(const std::optional<std::string>& opti
 std::string MoleculeCountCaption(int count);
 std::string FolderCaption(const std::filesystem::path& folder);
 
-// A path shortened until `fits` takes it, as the system's path labels do: its first
-// folders give way to "...", then the first characters of a last name still too long,
-// never part of one. The path itself when it fits, the shortest try when nothing does.
-std::string ElidePath(const std::string& path, const std::function<bool(const std::string&)>& fits);
+// A path made to fit `width` pixels as the system's path labels make it: whole when it
+// fits, else "..." and the path from its first separator (after the first character) from
+// which it fits, else from the first character of its last name from which it fits, else
+// "..." and its last character. `advances` holds each character's width (one per UTF-8
+// character, as MeasureText gives them), `ellipsis` that of "...". Linear in the path's
+// length.
+inline constexpr std::string_view kPathEllipsis = "...";
+std::string ElidePath(std::string_view path, std::span<const int> advances, int ellipsis,
+                      int width);
 
 // The folder to show for a choice: a file's own folder, else the path itself, absolute.
 std::filesystem::path FolderToOpen(const std::filesystem::path& chosen);

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "platform/log.h"
 #include "platform/registry.h"
 
 namespace gd {
@@ -13,7 +14,72 @@ namespace {
 constexpr const char* kShowFpsValue = "isShowFPS";
 constexpr const char* kShowResValue = "ArrayIsShowRes";
 constexpr const char* kMeshResolutionValue = "MeshResolutions";
-constexpr const char* kMaxFrameRateValue = "MaxFrameRate";
+
+// A value beside the dialog's own: how it is stored and what stands in for it.
+struct ExtraValue {
+  const char* name;
+  std::uint32_t type;                    // kRegDword, or kRegString (expandable will do)
+  std::uint32_t max;                     // a DWORD is taken from 0 to max
+  std::uint32_t fallback;                // a DWORD's default
+  const char* fallback_text;             // the default, as the warning names it
+  std::uint32_t TSaverSettings::*field;  // where LoadSettings puts a DWORD
+};
+
+constexpr ExtraValue kExtraValues[] = {
+    {"MaxFrameRate", kRegDword, kMaxFrameRateLimit, 0, "0 (no cap)", &TSaverSettings::MaxFrameRate},
+    {"IdleMinutes", kRegDword, kIdleMinutesLimit, kDefaultIdleMinutes, "10",
+     &TSaverSettings::IdleMinutes},
+    {"MoleculeFolder", kRegString, 0, 0, "the default folder", nullptr},
+};
+constexpr const ExtraValue& kMoleculeFolderRow = kExtraValues[2];
+static_assert(std::string_view(kMoleculeFolderRow.name) == "MoleculeFolder");
+
+std::string TypeName(std::uint32_t type) {
+  switch (type) {
+    case kRegString: return "a string";
+    case kRegExpandString: return "an expandable string";
+    case kRegBinary: return "binary data";
+    case kRegDword: return "a DWORD";
+    default: return "a value of type " + std::to_string(type);
+  }
+}
+
+std::uint32_t LittleEndian(const std::vector<std::uint8_t>& data) {
+  std::uint32_t n = 0;
+  for (std::size_t k = 0; k < data.size() && k < 4; ++k) n |= std::uint32_t{data[k]} << (8 * k);
+  return n;
+}
+
+// The stored value when its row can use it; else nothing, with one warning when it is
+// there but unusable. Only reads: the stored value stays as it is.
+std::optional<RegValue> UsableExtra(RegistryKey* key, const ExtraValue& row) {
+  std::optional<RegValue> value = key != nullptr ? key->Query(row.name) : std::nullopt;
+  if (!value) return std::nullopt;
+  const auto warn = [&](const std::string& why) {
+    log::Warning(std::string("settings: ") + row.name + " " + why + "; " + row.fallback_text +
+                 " is used");
+    return std::nullopt;
+  };
+  if (row.type == kRegString) {
+    if (value->type != kRegString && value->type != kRegExpandString)
+      return warn("is " + TypeName(value->type) + ", not text");
+    return value;
+  }
+  if (value->type != kRegDword) return warn("is " + TypeName(value->type) + ", not a DWORD");
+  if (value->data.empty() || value->data.size() > 4)
+    return warn("is a DWORD of " + std::to_string(value->data.size()) + " bytes");
+  if (const std::uint32_t n = LittleEndian(value->data); n > row.max)
+    return warn("holds " + std::to_string(n) + ", outside 0 to " + std::to_string(row.max));
+  return value;
+}
+
+void LoadExtraDwords(RegistryKey* key, TSaverSettings& settings) {
+  for (const ExtraValue& row : kExtraValues) {
+    if (row.field == nullptr) continue;
+    const std::optional<RegValue> value = UsableExtra(key, row);
+    settings.*row.field = value ? LittleEndian(value->data) : row.fallback;
+  }
+}
 
 [[noreturn]] void Fail(const char* message, const std::string& name) {
   throw SettingsError(std::string(message) + " '" + name + "'");
@@ -32,6 +98,8 @@ class SettingsKey {
   std::optional<RegValue> Find(const std::string& name) {
     return key_ ? key_->Query(name) : std::nullopt;
   }
+
+  RegistryKey* get() const { return key_.get(); }
 
   std::int32_t ReadInteger(const RegValue& value, const std::string& name) {
     if (value.data.size() > 4) Fail("Failed to get data for", name);
@@ -71,6 +139,7 @@ class SettingsKey {
 void LoadSettings(TSaverSettings& settings, std::string_view key_path) {
   SettingsKey key(key_path);
   key.CheckReadable();
+  LoadExtraDwords(key.get(), settings);
   if (const auto fps = key.Find(kShowFpsValue)) {
     settings.ShowFPS = key.ReadInteger(*fps, kShowFpsValue) != 0;
   } else {
@@ -80,11 +149,6 @@ void LoadSettings(TSaverSettings& settings, std::string_view key_path) {
     key.ReadBinary(*res, kShowResValue, settings.ShowRes);
   } else {
     settings.ShowRes.fill(1);
-  }
-  if (const auto cap = key.Find(kMaxFrameRateValue)) {
-    settings.MaxFrameRate = static_cast<std::uint32_t>(key.ReadInteger(*cap, kMaxFrameRateValue));
-  } else {
-    settings.MaxFrameRate = 0;
   }
 }
 
@@ -104,6 +168,16 @@ std::int32_t LoadMeshResolution(std::string_view key_path) {
 void SaveMeshResolution(std::int32_t value, std::string_view key_path) {
   SettingsKey key(key_path);
   key.WriteInteger(kMeshResolutionValue, value);
+}
+
+std::optional<std::string> LoadMoleculeFolderValue(std::string_view key_path) {
+  const std::unique_ptr<RegistryKey> key = OpenCurrentUserKey(key_path, false);
+  const std::optional<RegValue> value = UsableExtra(key.get(), kMoleculeFolderRow);
+  if (!value) return std::nullopt;
+  std::string text(value->data.begin(), value->data.end());
+  if (const auto nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
+  if (text.empty()) return std::nullopt;
+  return text;
 }
 
 }  // namespace gd

@@ -9,7 +9,8 @@ packages=(
   zlib1g-dev libz-mingw-w64-dev
   libxrandr-dev libxinerama-dev
   g++-mingw-w64-x86-64 wine wine64
-  xvfb xserver-xephyr xauth xdotool x11-utils x11-xserver-utils imagemagick libgl1-mesa-dri mesa-utils
+  xvfb xserver-xephyr xauth xdotool x11-utils x11-xserver-utils x11-xkb-utils
+  imagemagick libgl1-mesa-dri mesa-utils
   locales fonts-liberation2 fonts-dejavu-core
   nsis dpkg-dev lintian xscreensaver xscreensaver-gl python3 procps
 )

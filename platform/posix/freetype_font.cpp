@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 #include "platform/outline_font.h"
 #include "platform/utf8.h"
@@ -126,35 +127,84 @@ std::unique_ptr<OutlineFont> OpenOutlineFont(std::string_view family, std::strin
   return std::make_unique<FreeTypeOutlineFont>(std::move(face));
 }
 
-std::optional<TextBitmap> RasterizeText(std::string_view family, int pixel_height,
-                                        std::string_view text) {
-  // Faces stay open for the process: the dialog asks for one caption after another.
-  static std::map<std::string, std::unique_ptr<FreeTypeFace>, std::less<>> faces;
+namespace {
+
+// A face opened for small text, with the advances of the characters measured so far.
+struct TextFace {
+  std::unique_ptr<FreeTypeFace> face;
+  std::map<int, std::unordered_map<char32_t, int>> advances;  // by pixel size
+};
+
+// Faces stay open for the process: the dialog asks for one caption after another.
+TextFace* FindTextFace(std::string_view family) {
+  static std::map<std::string, TextFace, std::less<>> faces;
   auto found = faces.find(family);
   if (found == faces.end()) {
     auto face = std::make_unique<FreeTypeFace>();
     std::string error;
     if (!face->Open(family, error)) face.reset();
-    found = faces.emplace(std::string(family), std::move(face)).first;
+    found = faces.emplace(std::string(family), TextFace{std::move(face), {}}).first;
   }
-  if (!found->second || pixel_height <= 0) return std::nullopt;
-  FT_Face face = found->second->face();
-  if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixel_height)) != 0) return std::nullopt;
+  return found->second.face ? &found->second : nullptr;
+}
+
+// The face of `family` set to `pixel_height`, or nothing.
+TextFace* SizedTextFace(std::string_view family, int pixel_height) {
+  TextFace* text_face = FindTextFace(family);
+  if (text_face == nullptr || pixel_height <= 0) return nullptr;
+  if (FT_Set_Pixel_Sizes(text_face->face->face(), 0, static_cast<FT_UInt>(pixel_height)) != 0)
+    return nullptr;
+  return text_face;
+}
+
+// The pen's step after the character, as both measuring and drawing take it.
+int Advance(FT_GlyphSlot slot) {
+  return static_cast<int>((slot->advance.x + 32) >> 6);
+}
+
+}  // namespace
+
+std::optional<std::vector<int>> MeasureText(std::string_view family, int pixel_height,
+                                            std::string_view text) {
+  TextFace* text_face = SizedTextFace(family, pixel_height);
+  if (text_face == nullptr) return std::nullopt;
+  FT_Face face = text_face->face->face();
+  std::unordered_map<char32_t, int>& known = text_face->advances[pixel_height];
+  std::vector<int> advances;
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t ch = NextUtf8(text, i);
+    auto found = known.find(ch);
+    if (found == known.end()) {
+      const int advance = FT_Load_Char(face, ch, FT_LOAD_DEFAULT) == 0 ? Advance(face->glyph) : 0;
+      found = known.emplace(ch, advance).first;
+    }
+    advances.push_back(found->second);
+  }
+  return advances;
+}
+
+std::string TextFamilyName(std::string_view family) {
+  const TextFace* text_face = FindTextFace(family);
+  return text_face != nullptr ? text_face->face->family() : std::string();
+}
+
+std::optional<TextBitmap> RasterizeText(std::string_view family, int pixel_height,
+                                        std::string_view text) {
+  const std::optional<std::vector<int>> advances = MeasureText(family, pixel_height, text);
+  if (!advances) return std::nullopt;
+  FT_Face face = FindTextFace(family)->face->face();
 
   TextBitmap bitmap;
   bitmap.baseline = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
   bitmap.height = bitmap.baseline + static_cast<int>((-face->size->metrics.descender + 63) >> 6);
-  std::u32string characters;
-  for (std::size_t i = 0; i < text.size();) characters += NextUtf8(text, i);
   int width = 0;
-  for (const char32_t ch : characters) {
-    if (FT_Load_Char(face, ch, FT_LOAD_DEFAULT) == 0)
-      width += static_cast<int>((face->glyph->advance.x + 32) >> 6);
-  }
+  for (const int advance : *advances) width += advance;
   bitmap.width = std::max(width, 1);
   bitmap.coverage.assign(static_cast<std::size_t>(bitmap.width) * bitmap.height, 0);
   int pen = 0;
-  for (const char32_t ch : characters) {
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < text.size(); pen += (*advances)[k++]) {
+    const char32_t ch = NextUtf8(text, i);
     if (FT_Load_Char(face, ch, FT_LOAD_RENDER) != 0) continue;
     const FT_GlyphSlot slot = face->glyph;
     const FT_Bitmap& b = slot->bitmap;
@@ -168,7 +218,6 @@ std::optional<TextBitmap> RasterizeText(std::string_view family, int pixel_heigh
         dst = std::max(dst, b.buffer[row * b.pitch + col]);
       }
     }
-    pen += static_cast<int>((slot->advance.x + 32) >> 6);
   }
   return bitmap;
 }

@@ -111,4 +111,12 @@ std::optional<TextBitmap> RasterizeText(std::string_view, int, std::string_view)
   return std::nullopt;
 }
 
+std::optional<std::vector<int>> MeasureText(std::string_view, int, std::string_view) {
+  return std::nullopt;
+}
+
+std::string TextFamilyName(std::string_view) {
+  return {};
+}
+
 }  // namespace gd

@@ -179,7 +179,7 @@ bool Win32Platform::OpenFolder(const std::string& folder, std::string& error) {
   const auto result = reinterpret_cast<INT_PTR>(
       ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   if (result > 32) return true;
-  error = "cannot open " + folder + " (error " + std::to_string(result) + ")";
+  error = "the shell answered error " + std::to_string(result);
   return false;
 }
 

@@ -4,6 +4,7 @@
 #include <X11/keysym.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/cp1251.h"
@@ -163,6 +164,24 @@ std::optional<char> CharacterFor(std::uint16_t key, std::string_view lookup, uns
   const std::string converted = cp1251::FromUtf8(utf8);
   if (converted.empty()) return std::nullopt;
   return converted[0];
+}
+
+void KeymapChanges::Note(int first_keycode, int count) {
+  const int first = std::max(first_keycode, 0);
+  const int end = std::min(first_keycode + std::max(count, 0), static_cast<int>(changed_.size()));
+  for (int keycode = first; keycode < end; ++keycode) changed_.set(keycode);
+}
+
+bool KeymapChanges::Take(int keycode) {
+  if (keycode < 0 || keycode >= static_cast<int>(changed_.size()) || !changed_.test(keycode))
+    return false;
+  changed_.reset(keycode);
+  return true;
+}
+
+std::optional<char> CharacterOfUnmappedKey(bool lent, unsigned int state) {
+  if (!lent || (state & Mod1Mask) != 0) return std::nullopt;
+  return '?';
 }
 
 }  // namespace gd::x11

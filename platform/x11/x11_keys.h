@@ -3,6 +3,7 @@
 // Pure functions; the window feeds them what XLookupString and XLookupKeysym give.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -34,5 +35,25 @@ std::optional<char32_t> KeysymToUnicode(unsigned long keysym);
 // a character the code page lacks comes as '?', as an ANSI window gets it.
 std::optional<char> CharacterFor(std::uint16_t key, std::string_view lookup, unsigned long typed,
                                  unsigned int state);
+
+// Keycodes whose mapping changed since a key-down last read them. A tool that types a
+// character the keymap lacks (xdotool, on-screen keyboards) lends it a spare keycode,
+// presses that and takes the mapping back at once, often before the key-down is read:
+// the key then reads as no keysym at all, though it typed a character.
+class KeymapChanges {
+ public:
+  // A MappingNotify of the keyboard: keycodes first .. first + count - 1 changed.
+  void Note(int first_keycode, int count);
+  // Whether `keycode` changed since the last call for it; the mark goes.
+  bool Take(int keycode);
+
+ private:
+  std::bitset<256> changed_;
+};
+
+// The character of a key-down that reads as no keysym at all, on a keycode whose mapping
+// changed meanwhile (`lent`): what it typed can no longer be known, so it comes as '?', as
+// a character the code page lacks; Alt+key still types none. Any other such key: nothing.
+std::optional<char> CharacterOfUnmappedKey(bool lent, unsigned int state);
 
 }  // namespace gd::x11

@@ -1,6 +1,7 @@
 #include "platform/x11/x11_platform.h"
 
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <langinfo.h>
 #include <locale.h>
 
@@ -34,6 +35,8 @@ constexpr int kDefaultSaverTimeout = 600;  // seconds, when none was ever set
 constexpr double kMessageBoxSeconds = 30;
 constexpr int kOpenDisplayTries = 20;
 constexpr int kOpenDisplayRetryMs = 50;
+// How long a folder opener may take to fail before it counts as showing the folder.
+constexpr double kOpenerPatienceSeconds = 2;
 
 // A server that is resetting (Xvfb does when its last client leaves) refuses new
 // connections for a moment: try again briefly before giving up.
@@ -63,6 +66,9 @@ X11Platform::X11Platform() {
   int opcode = 0, first_event = 0;
   if (!XQueryExtension(display_, "GLX", &opcode, &first_event, &glx_error_base_))
     glx_error_base_ = 0;
+  // Xlib reads the keymap at its first lookup and only then asks to hear of its changes:
+  // read it now, so that a mapping changed just before the first key is heard of too.
+  XKeysymToKeycode(display_, XK_space);
 }
 
 X11Platform::~X11Platform() {
@@ -135,6 +141,11 @@ X11Window* X11Platform::FindByHost(XWindowId id) const {
 }
 
 void X11Platform::Dispatch(const XEvent& event) {
+  if (event.type == MappingNotify) {  // for no window: the keymap changed
+    XEvent copy = event;
+    OnMappingNotify(copy);
+    return;
+  }
   X11Window* window = FindWindow(event.xany.window);
   if (window == nullptr) {
     if (X11Window* child = FindByHost(event.xany.window)) child->HandleHostEvent(event);
@@ -163,16 +174,30 @@ void X11Platform::Dispatch(const XEvent& event) {
   }
 }
 
+void X11Platform::OnMappingNotify(XEvent& event) {
+  // Xlib's keysym tables (and its XKB keymap, where it uses one) follow the change.
+  XRefreshKeyboardMapping(&event.xmapping);
+  if (event.xmapping.request == MappingKeyboard)
+    keymap_changes_.Note(event.xmapping.first_keycode, event.xmapping.count);
+}
+
 void X11Platform::DispatchKey(X11Window& window, XEvent& key_event) {
   XKeyEvent& event = key_event.xkey;
   char text[16];
   KeySym typed = NoSymbol;
   const int length = XLookupString(&event, text, sizeof text, &typed, nullptr);
   const KeySym base = XLookupKeysym(&event, 0);
+  const bool remapped = keymap_changes_.Take(static_cast<int>(event.keycode));
   const std::uint16_t key = VirtualKeyFor(base, typed);
-  const std::optional<char> character =
+  std::optional<char> character =
       CharacterFor(key, std::string_view(text, static_cast<std::size_t>(std::max(length, 0))),
                    typed, event.state);
+  if (typed == NoSymbol && base == NoSymbol) {
+    character = CharacterOfUnmappedKey(remapped, event.state);
+    if (character)
+      log::Line("key: keycode " + std::to_string(event.keycode) +
+                " typed through a mapping already taken back");
+  }
   const XWindowId id = window.xwindow();
   if (key != 0) window.events().OnKeyDown(key, ShiftStateFor(event.state, key));
   // The handler may have let the window go.
@@ -328,7 +353,7 @@ bool X11Platform::SetScreenSaverActive(bool active) {
 }
 
 bool X11Platform::OpenFolder(const std::string& folder, std::string& error) {
-  return OpenFolderWithXdgOpen(folder, error);
+  return OpenFolderInFileManager(folder, kOpenerPatienceSeconds, error);
 }
 
 void X11Platform::ShowError(const std::string& message) {

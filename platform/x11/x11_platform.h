@@ -9,6 +9,9 @@
 // - Any window closing ends the message loop (Quit): this program's windows are each the
 //   main window of their run.
 // - SIGTERM, SIGINT, SIGHUP and SIGQUIT close every window as Close() does, then the loop ends.
+// - Keys: Xlib's keymap is read at start and follows every MappingNotify; a key-down on a
+//   keycode lent for one character and taken back before it was read counts as a
+//   character (see KeymapChanges).
 // - Screen-saver flag: the X server's own saver timeout (0 = off).
 // - No system password functions: the desktop's locker does locking on Linux.
 // - ShowError writes "glimmerdrift: <message>" on stderr and, when a display is open and
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/x11/x11_keys.h"
 #include "platform/x11/x11_signals.h"
 #include "platform/x11/x11_types.h"
 
@@ -72,6 +76,7 @@ class X11Platform final : public Platform {
 
   void Dispatch(const XEvent& event);
   void DispatchKey(X11Window& window, XEvent& event);
+  void OnMappingNotify(XEvent& event);
   X11Window* FindWindow(XWindowId id) const;
   X11Window* FindByHost(XWindowId id) const;
   void CheckLostWindows();
@@ -88,6 +93,7 @@ class X11Platform final : public Platform {
   XId wm_delete_window_ = 0;
   XId invisible_cursor_ = 0;
   int glx_error_base_ = 0;  // 0: no GLX
+  KeymapChanges keymap_changes_;
   int cursor_count_ = 0;
   std::optional<SavedScreenSaver> saved_screen_saver_;
   bool terminating_ = false;

@@ -4,7 +4,8 @@
 # click and the keyboard untick boxes, Enter stores exactly those ticks; Alt+F4 stores
 # nothing; the full-screen saver then shows only the molecules left ticked, with the frame
 # counter when it was ticked. The line of the user's own molecules counts them and its
-# button makes their folder and hands it to the file manager (here a stand-in xdg-open).
+# button makes their folder and hands it to the file manager (here a stand-in xdg-open,
+# then a stand-in gio; with neither, the message names the folder).
 source "$(dirname "$0")/lib.sh" "$1"
 start_display
 mkdir -p "$WORK/bin"
@@ -77,8 +78,8 @@ wait_exit "$SAVER" 10
   fail "stored ticks $(stored_ticks)"
 ! grep -q "^window:" "$GLIMMERDRIFT_LOG" || fail "configure mode showed the saver window"
 
-# 2. /c: the folder line, its button; tick Show FPS, untick a box, then Alt+F4: nothing
-# changes.
+# 2. /c: the folder line, its button (clicked, then Enter on it); tick Show FPS, untick a
+# box, then Alt+F4: nothing changes.
 before=$(cat "$STORE")
 open_dialog /c
 grep -qF "dialog: molecule files 0 in $FOLDER" "$GLIMMERDRIFT_LOG" || fail "no count of the user's molecules"
@@ -88,6 +89,11 @@ wait_log "^dialog: open folder " 5
 [ -d "$FOLDER" ] || fail "the button did not make $FOLDER"
 for _ in $(seq 50); do [ -s "$WORK/opened" ] && break; sleep 0.1; done
 [ "$(cat "$WORK/opened" 2>/dev/null)" = "$FOLDER" ] || fail "xdg-open got '$(cat "$WORK/opened" 2>/dev/null)'"
+# The click left the focus on the button: Enter presses it again, and the dialog stays.
+xdotool key Return
+for _ in $(seq 50); do [ "$(grep -c "^dialog: open folder " "$GLIMMERDRIFT_LOG")" -ge 2 ] && break; sleep 0.1; done
+[ "$(grep -c "^dialog: open folder " "$GLIMMERDRIFT_LOG")" -ge 2 ] || fail "Enter on the focused folder button did not press it"
+still_running "$SAVER" || fail "Enter on the focused folder button closed the dialog"
 xdotool mousemove $((CX + 22 + 5)) $((CY + 281 + 8)) click 1
 wait_log "^dialog: tick CheckBoxFPS 1" 5
 click_box 7
@@ -95,6 +101,31 @@ xdotool key alt+F4
 wait_log "^dialog: closed without storing" 5
 wait_exit "$SAVER" 10
 [ "$(cat "$STORE")" = "$before" ] || fail "Alt+F4 changed the store"
+
+# 2b. Without xdg-open, `gio open` shows the folder; with no opener at all, the message
+# names the folder so the user can go there. (The saver's own PATH holds only these.)
+mkdir -p "$WORK/gio-only" "$WORK/no-openers"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s/gio-opened"\n' "$WORK" >"$WORK/gio-only/gio"
+chmod +x "$WORK/gio-only/gio"
+for openers in gio-only no-openers; do
+  : >"$GLIMMERDRIFT_LOG"
+  PATH=$WORK/$openers start_saver /c
+  wait_log "^dialog: first-frame" 20
+  xdotool mousemove $((CX + 304 + 40)) $((CY + 277 + 12)) click 1
+  if [ "$openers" = gio-only ]; then
+    wait_log "^dialog: open folder " 5
+    for _ in $(seq 50); do [ -s "$WORK/gio-opened" ] && break; sleep 0.1; done
+    [ "$(cat "$WORK/gio-opened" 2>/dev/null)" = "$(printf 'open\n%s' "$FOLDER")" ] ||
+      fail "gio got '$(cat "$WORK/gio-opened" 2>/dev/null)'"
+  else
+    wait_log "^error: The folder $FOLDER could not be shown: nothing here could show it" 10
+    grep -qF "xdg-open is not installed; gio is not installed" "$WORK/out" ||
+      fail "the message does not say what was tried"
+  fi
+  still_running "$SAVER" || fail "the dialog ended after Open folder ($openers)"
+  xdotool key Escape
+  wait_exit "$SAVER" 10
+done
 
 # 3. -c and /c:1234: every box but caffeine (1) unticked, Show FPS ticked, Escape stores.
 open_dialog /c:1234

@@ -74,7 +74,33 @@ TEST_F(DialogRenderTest, TheBorderAndTheDrawnBoxesShow) {
   int text = 0;
   for (int y = box.Top; y < box.Top + box.Height; ++y)
     for (int x = box.Left + 17; x < box.Left + 120; ++x) text += At({x, y}).r > 200;
-  EXPECT_GT(text, 30) << "the caption";
+  EXPECT_GT(text, 20) << "the caption";
+}
+
+TEST_F(DialogRenderTest, TheBorderStaysWholeAndEveryCaptionShowsWhole) {
+  Draw();
+  // Two pixels of button-shadow grey all round, whatever lies over the view.
+  int grey = 0, border = 0;
+  for (int y = 0; y < 317; ++y)
+    for (int x = 0; x < 492; ++x) {
+      if (x >= 2 && y >= 2 && x < 490 && y < 315) continue;
+      ++border;
+      const Rgb c = Glx().At(x, y);
+      grey += c.r == 128 && c.g == 128 && c.b == 128;
+    }
+  EXPECT_EQ(grey, border);
+  // A caption cut by its box runs up to the box's visible edge; a whole one ends short of it.
+  for (const TCheckBox* box : form().MoleculeBoxes) {
+    const int right = std::min(box->Left + box->Width, 488);
+    int last = -1;
+    for (int y = box->Top; y < box->Top + box->Height; ++y)
+      for (int x = box->Left + 17; x < right; ++x) {
+        const Rgb c = At({x, y});
+        if (c.r > 60 && c.r == c.g && c.g == c.b) last = std::max(last, x);
+      }
+    EXPECT_GT(last, box->Left + 17) << box->Caption;
+    EXPECT_LT(last, right - 2) << box->Caption << " reaches its box's edge";
+  }
 }
 
 }  // namespace

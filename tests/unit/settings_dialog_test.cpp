@@ -3,9 +3,12 @@
 // the store's failures.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "dialog_fixture.h"
+#include "platform/outline_font.h"
 #include "platform/utf8.h"
 #include "scene/inertia.h"
 #include "scene/picking.h"
@@ -243,6 +246,39 @@ TEST_F(DialogTest, AReadErrorStopsFormCreateThereAndIsShown) {
   }
 }
 
+TEST_F(DialogTest, AnUnusableValueBesideTheDialogsOwnNeitherBreaksItNorIsTouched) {
+  struct Stray {
+    const char* name;
+    std::uint32_t type;
+    std::vector<std::uint8_t> data;
+  };
+  const Stray strays[] = {{"MaxFrameRate", kRegString, {'3', '0', 0}},
+                          {"MaxFrameRate", kRegDword, Dword(0xffffffff)},
+                          {"IdleMinutes", kRegString, {'5', 0}},
+                          {"MoleculeFolder", kRegDword, Dword(7)}};
+  for (const Stray& stray : strays) {
+    DeleteCurrentUserKey(kKey);
+    platform.errors.clear();
+    Put(stray.name, stray.type, stray.data);
+    TForm2& f = Open();
+    EXPECT_TRUE(platform.errors.empty()) << stray.name << ": " << platform.errors[0];
+    for (TCheckBox* box : f.MoleculeBoxes) ASSERT_NE(box, nullptr) << stray.name;
+    EXPECT_TRUE(f.GLCadencer1.Enabled()) << stray.name;
+    Click({f.MoleculeBoxes[2]->Left + 5, f.MoleculeBoxes[2]->Top + 8});
+    Key(kVkEscape);
+    DeliverCloses();
+    std::vector<std::uint8_t> want(28, 1);
+    want[2] = 0;
+    ASSERT_TRUE(Stored("ArrayIsShowRes")) << stray.name;
+    EXPECT_EQ(Stored("ArrayIsShowRes")->data, want) << stray.name;
+    EXPECT_TRUE(platform.errors.empty()) << stray.name;
+    const auto kept = Stored(stray.name);
+    ASSERT_TRUE(kept) << stray.name;
+    EXPECT_EQ(kept->type, stray.type) << stray.name;
+    EXPECT_EQ(kept->data, stray.data) << stray.name;
+  }
+}
+
 #ifndef _WIN32
 TEST_F(DialogTest, AWriteErrorIsShownAndTheDialogStillCloses) {
   TForm2& f = Open();
@@ -307,13 +343,14 @@ TEST(MoleculeFolderCaption, ALongPathLosesItsFirstFoldersThenWholeCharacters) {
       {"/home/ann/Молекулы", 18, "...олекулы"},
   };
   for (const auto& r : rows) {
-    std::vector<std::string> tried;
-    const std::string shown = ElidePath(r.path, [&](const std::string& text) {
-      tried.push_back(text);
-      return text.size() <= r.bytes;
-    });
+    std::vector<int> bytes;  // each character as wide as its bytes
+    for (std::size_t i = 0, from = 0; i < std::strlen(r.path); from = i) {
+      NextUtf8(r.path, i);
+      bytes.push_back(static_cast<int>(i - from));
+    }
+    const std::string shown = ElidePath(r.path, bytes, 3, static_cast<int>(r.bytes));
     EXPECT_EQ(shown, r.shown) << r.path;
-    for (const std::string& text : tried) EXPECT_TRUE(WholeCharacters(text)) << text;
+    EXPECT_TRUE(WholeCharacters(shown)) << shown;
   }
 }
 
@@ -360,6 +397,27 @@ TEST_F(DialogTest, TheFolderLineCountsTheUsersMoleculesAndItsButtonMakesAndOpens
   EXPECT_EQ(platform.opened_folders.back(), mine.string());
 }
 
+TEST_F(DialogTest, EnterPressesTheFocusedPushButtonAndOtherwiseOk) {
+  Put("MoleculeFolder", kRegString, Text((dir_ / "mine").string()));
+  TForm2& f = Open();
+  for (int i = 0; i < 40 && f.FocusedControl() != &f.ButtonMoleculeFolder; ++i) Key(kVkTab);
+  ASSERT_EQ(f.FocusedControl(), &f.ButtonMoleculeFolder);
+  Key(kVkReturn);  // the folder opens and the dialog stays
+  DeliverCloses();
+  EXPECT_EQ(platform.opened_folders, std::vector<std::string>{(dir_ / "mine").string()});
+  EXPECT_FALSE(f.NativeWindow()->IsClosed());
+  EXPECT_FALSE(Stored("ArrayIsShowRes"));
+  Key(kVkTab);  // OK, a push button too
+  ASSERT_EQ(f.FocusedControl(), &f.Button1);
+  Key(kVkTab);  // Show FPS: Enter presses the default button, OK
+  Key(kVkReturn);
+  DeliverCloses();
+  EXPECT_EQ(platform.opened_folders.size(), 1u);
+  EXPECT_TRUE(f.OkPressed());
+  EXPECT_TRUE(f.NativeWindow()->IsClosed());
+  EXPECT_TRUE(Stored("ArrayIsShowRes"));
+}
+
 TEST(MoleculeFolderCaption, TheHomeFolderIsWrittenAsTilde) {
   const std::string old_home = std::getenv("HOME") ? std::getenv("HOME") : "";
   struct Row {
@@ -378,6 +436,85 @@ TEST(MoleculeFolderCaption, TheHomeFolderIsWrittenAsTilde) {
   ::setenv("HOME", old_home.c_str(), 1);
 }
 
+// The system's path labels, cut as they were cut before: a candidate at a time, the whole
+// text measured again for each.
+std::string ElideByRetrying(const std::string& path, int width,
+                            const std::function<int(const std::string&)>& measure) {
+  std::string text = path;
+  for (std::size_t from = 1; measure(text) > width && from < path.size(); ++from) {
+    const std::size_t cut = path.find_first_of("/\\", from);
+    if (cut == std::string::npos) {
+      while (from < path.size() && (static_cast<unsigned char>(path[from]) & 0xC0) == 0x80) ++from;
+      text = "..." + path.substr(from);
+    } else {
+      from = cut;
+      text = "..." + path.substr(cut);
+    }
+  }
+  return text;
+}
+
+TEST(MoleculeFolderCaption, APathIsCutAtTheFirstFolderOrLetterFromWhichItFits) {
+  // Letters 3 pixels wide, separators and dots 1 (so "..." is 3), any UTF-8 letter 3.
+  const auto advances = [](const std::string& text) {
+    std::vector<int> widths;
+    for (std::size_t i = 0; i < text.size();) {
+      const char32_t c = NextUtf8(text, i);
+      widths.push_back(c == '/' || c == '\\' || c == '.' ? 1 : 3);
+    }
+    return widths;
+  };
+  const auto measure = [&](const std::string& text) {
+    int sum = 0;
+    for (int w : advances(text)) sum += w;
+    return sum;
+  };
+  struct Row {
+    const char* path;
+    int width;
+    const char* shown;
+  };
+  for (const Row& r :
+       {Row{"/a/bb/ccc", 21, "/a/bb/ccc"}, Row{"/a/bb/ccc", 20, ".../bb/ccc"},
+        Row{"/a/bb/ccc", 13, ".../ccc"}, Row{"/a/bb/ccc", 12, "...ccc"},
+        Row{"/a/bb/ccc", 11, "...cc"}, Row{"/a/bb/ccc", 6, "...c"}, Row{"/a/bb/ccc", 0, "...c"},
+        Row{"\\x\\yyyyy", 10, "...yy"}, Row{"/äöü", 9, "...öü"}, Row{"/äöü", 0, "...ü"},
+        Row{"/", 0, "/"}, Row{"", 0, ""}}) {
+    const std::vector<int> widths = advances(r.path);
+    EXPECT_EQ(ElidePath(r.path, widths, 3, r.width), r.shown) << r.path << " in " << r.width;
+  }
+  // Every width at which the last character fits, for a few real paths: the same as
+  // measuring candidate after candidate.
+  for (const std::string path :
+       {"/home/ann/.local/share/glimmerdrift/molecules", "C:\\Users\\Ann\\Documents\\Mols",
+        "/srv/a-name-without-any-more-folders", "relative/mols/ünïcödé/名前", "/x//y/"}) {
+    const std::vector<int> widths = advances(path);
+    for (int width = 3 + widths.back(); width <= measure(path) + 1; ++width)
+      EXPECT_EQ(ElidePath(path, widths, 3, width), ElideByRetrying(path, width, measure))
+          << path << " in " << width;
+  }
+}
+
+// 65,536 characters, as many folders or as one long name: the dialog measures the path
+// once, whatever its length, and opens.
+TEST_F(DialogTest, AFolderPathOf65536CharactersIsShortenedAndTheDialogOpens) {
+  std::string folders = "/", one_name = "/";
+  while (folders.size() < 65536) folders += "folder-" + std::to_string(folders.size()) + "/";
+  folders.resize(65536);
+  one_name.resize(65536, 'm');
+  for (const std::string& path : {folders, one_name}) {
+    Put("MoleculeFolder", kRegString, Text(path));
+    TForm2& f = Open();
+    EXPECT_TRUE(platform.errors.empty());
+    EXPECT_EQ(f.LabelMoleculeFolder.Caption, path);
+    const std::vector<int> widths = *MeasureText("Liberation Sans", 11, path);
+    const std::string shown = ElidePath(path, widths, 9, f.LabelMoleculeFolder.Width);
+    EXPECT_TRUE(shown.starts_with("...")) << shown;
+    EXPECT_TRUE(path.ends_with(shown.substr(3))) << shown;
+    EXPECT_GT(shown.size(), 10u) << shown;  // as much of the end as fits
+  }
+}
+
 TEST_F(DialogTest, AFolderThatCannotBeMadeOrOpenedIsShownAndTheDialogGoesOn) {
   WriteFile(dir_ / "blocker", "a file where a folder should go");
   Put("MoleculeFolder", kRegString, Text((dir_ / "blocker" / "mine").string()));
@@ -394,7 +531,10 @@ TEST_F(DialogTest, AFolderThatCannotBeMadeOrOpenedIsShownAndTheDialogGoesOn) {
   Click({again.ButtonMoleculeFolder.Left + 10, again.ButtonMoleculeFolder.Top + 10});
   ASSERT_EQ(platform.errors.size(), 2u);
   EXPECT_NE(platform.errors[1].find("xdg-open is not installed"), std::string::npos);
-  Key(kVkReturn);  // the dialog still stores and closes
+  EXPECT_NE(platform.errors[1].find("The folder " + (dir_ / "mine").string() + " "),
+            std::string::npos)
+      << "named, so the user can go there: " << platform.errors[1];
+  Key(kVkEscape);  // the dialog still stores and closes
   DeliverCloses();
   EXPECT_TRUE(again.NativeWindow()->IsClosed());
   EXPECT_TRUE(Stored("ArrayIsShowRes"));

@@ -139,21 +139,142 @@ TEST_F(SettingsStoreTest, SavedValuesHaveTheirTypesAndReadBack) {
   EXPECT_EQ(LoadMeshResolution(kKey), 7);  // outside 0..4 is kept as it stands
 }
 
-TEST_F(SettingsStoreTest, MaxFrameRateIsReadAndNeverWritten) {
+TEST_F(SettingsStoreTest, FrameCapAndIdleMinutesAreReadAndNeverWritten) {
   TSaverSettings s;
   s.MaxFrameRate = 99;
+  s.IdleMinutes = 99;
   LoadSettings(s, kKey);
   EXPECT_EQ(s.MaxFrameRate, 0u);  // missing: no cap
+  EXPECT_EQ(s.IdleMinutes, 10u);  // missing: ten minutes
 
   Put("MaxFrameRate", kRegDword, {30, 0, 0, 0});
+  Put("IdleMinutes", kRegDword, {3, 0, 0, 0});
   LoadSettings(s, kKey);
   EXPECT_EQ(s.MaxFrameRate, 30u);
+  EXPECT_EQ(s.IdleMinutes, 3u);
 
   s.MaxFrameRate = 5;
-  SaveSettings(s, kKey);  // the dialog's save keeps the stored cap as it was
-  const auto cap = Get("MaxFrameRate");
-  ASSERT_TRUE(cap);
-  EXPECT_EQ(cap->data, (std::vector<std::uint8_t>{30, 0, 0, 0}));
+  s.IdleMinutes = 5;
+  SaveSettings(s, kKey);  // the dialog's save keeps the stored values as they were
+  for (const char* name : {"MaxFrameRate", "IdleMinutes"}) {
+    const auto stored = Get(name);
+    ASSERT_TRUE(stored) << name;
+    EXPECT_EQ(stored->data[0], std::string(name) == "IdleMinutes" ? 3 : 30) << name;
+  }
+}
+
+// The values beside the dialog's own are read on their own: one that cannot be used gives
+// one warning and its default, the others are read as always, and nothing is rewritten.
+TEST_F(SettingsStoreTest, AnUnusableValueBesideTheDialogsOwnGivesItsDefaultAndOneWarning) {
+  struct Row {
+    const char* name;
+    std::uint32_t type;
+    std::vector<std::uint8_t> data;
+    std::uint32_t max_frame_rate, idle_minutes;
+    const char* warning;  // empty: none
+  };
+  const Row rows[] = {
+      {"MaxFrameRate",
+       kRegString,
+       {'3', '0', 0},
+       0,
+       10,
+       "settings: MaxFrameRate is a string, not a DWORD; 0 (no cap) is used"},
+      {"MaxFrameRate",
+       kRegDword,
+       {0xff, 0xff, 0xff, 0xff},
+       0,
+       10,
+       "settings: MaxFrameRate holds 4294967295, outside 0 to 1000; 0 (no cap) is used"},
+      {"MaxFrameRate",
+       kRegDword,
+       {0xe9, 0x03, 0, 0},
+       0,
+       10,
+       "settings: MaxFrameRate holds 1001, outside 0 to 1000; 0 (no cap) is used"},
+      {"MaxFrameRate",
+       kRegBinary,
+       {30, 0, 0, 0},
+       0,
+       10,
+       "settings: MaxFrameRate is binary data, not a DWORD; 0 (no cap) is used"},
+      {"MaxFrameRate", kRegDword, {0xe8, 0x03, 0, 0}, 1000, 10, ""},
+      {"IdleMinutes", kRegDword, {0, 0, 0, 0}, 0, 0, ""},
+      {"IdleMinutes", kRegDword, {0x0f, 0x27, 0, 0}, 0, 9999, ""},
+      {"IdleMinutes",
+       kRegDword,
+       {0x10, 0x27, 0, 0},
+       0,
+       10,
+       "settings: IdleMinutes holds 10000, outside 0 to 9999; 10 is used"},
+      {"IdleMinutes",
+       kRegExpandString,
+       {'5', 0},
+       0,
+       10,
+       "settings: IdleMinutes is an expandable string, not a DWORD; 10 is used"},
+      {"IdleMinutes",
+       kRegDword,
+       {5, 0, 0, 0, 0, 0, 0, 0},
+       0,
+       10,
+       "settings: IdleMinutes is a DWORD of 8 bytes; 10 is used"},
+  };
+  std::vector<std::uint8_t> ticks(28, 1);
+  ticks[3] = 0;
+  for (const Row& r : rows) {
+    DeleteCurrentUserKey(kKey);
+    Put("isShowFPS", kRegDword, {1, 0, 0, 0});
+    Put("ArrayIsShowRes", kRegBinary, ticks);
+    Put("MeshResolutions", kRegDword, {3, 0, 0, 0});
+    Put(r.name, r.type, r.data);
+    TSaverSettings s;
+    ::testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(LoadSettings(s, kKey)) << r.name;
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string want = *r.warning ? "glimmerdrift: " + std::string(r.warning) + "\n" : "";
+    EXPECT_EQ(err, want) << r.name;
+    EXPECT_EQ(s.MaxFrameRate, r.max_frame_rate) << r.warning;
+    EXPECT_EQ(s.IdleMinutes, r.idle_minutes) << r.warning;
+    EXPECT_EQ(s.ShowFPS, 1) << r.warning;
+    EXPECT_EQ(std::vector<std::uint8_t>(s.ShowRes.begin(), s.ShowRes.end()), ticks) << r.warning;
+    EXPECT_EQ(LoadMeshResolution(kKey), 3) << r.warning;
+    SaveSettings(s, kKey);
+    const auto kept = Get(r.name);
+    ASSERT_TRUE(kept) << r.warning;
+    EXPECT_EQ(kept->type, r.type) << r.warning;
+    EXPECT_EQ(kept->data, r.data) << r.warning;
+  }
+}
+
+TEST_F(SettingsStoreTest, AMoleculeFolderThatIsNotTextIsPassedOverWithOneWarning) {
+  struct Row {
+    std::uint32_t type;
+    std::vector<std::uint8_t> data;
+    std::optional<std::string> folder;
+    const char* warning;
+  };
+  const Row rows[] = {
+      {kRegString, {'/', 'm', 0}, "/m", ""},
+      {kRegExpandString, {'/', 'x', 0, 'y'}, "/x", ""},
+      {kRegString, {0}, std::nullopt, ""},
+      {kRegDword,
+       {1, 0, 0, 0},
+       std::nullopt,
+       "settings: MoleculeFolder is a DWORD, not text; the default folder is used"},
+      {kRegBinary,
+       {'/', 'm'},
+       std::nullopt,
+       "settings: MoleculeFolder is binary data, not text; the default folder is used"},
+  };
+  for (const Row& r : rows) {
+    Put("isShowFPS", kRegString, {'x', 0});  // the dialog's own values do not matter here
+    Put("MoleculeFolder", r.type, r.data);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadMoleculeFolderValue(kKey), r.folder) << r.warning;
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, *r.warning ? "glimmerdrift: " + std::string(r.warning) + "\n" : "");
+  }
 }
 
 TEST_F(SettingsStoreTest, StoredTwoReadsAsTrue) {
@@ -190,8 +311,6 @@ TEST_F(SettingsStoreTest, WrongTypesAreReportedByName) {
       {"ArrayIsShowRes", kRegExpandString, 4, "Invalid data type for 'ArrayIsShowRes'"},
       {"ArrayIsShowRes", kRegDword, 4, "Invalid data type for 'ArrayIsShowRes'"},
       {"ArrayIsShowRes", kRegBinary, 29, "Invalid data type for 'ArrayIsShowRes'"},
-      {"MaxFrameRate", kRegString, 3, "Invalid data type for 'MaxFrameRate'"},
-      {"MaxFrameRate", kRegBinary, 4, "Invalid data type for 'MaxFrameRate'"},
   };
   for (const BadValue& c : cases) {
     DeleteCurrentUserKey(kKey);

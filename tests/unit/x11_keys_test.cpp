@@ -168,6 +168,30 @@ TEST(X11Keys, OnlyKeysThatTypeSomethingGiveACharacter) {
     EXPECT_EQ(CharacterFor(c.key, c.lookup, c.typed, c.state), c.expected) << c.name;
 }
 
+TEST(X11Keys, AKeycodeIsMarkedChangedFromItsMappingNotifyUntilAKeyDownReadsIt) {
+  KeymapChanges changes;
+  EXPECT_FALSE(changes.Take(8));
+  changes.Note(8, 1);     // xdotool lends keycode 8
+  changes.Note(8, 1);     // heard once for each keyboard device
+  changes.Note(250, 10);  // runs off the keycodes' end: kept to what exists
+  changes.Note(-3, 2);    // before their start: nothing
+  EXPECT_TRUE(changes.Take(8));
+  EXPECT_FALSE(changes.Take(8));  // read once
+  EXPECT_FALSE(changes.Take(9));
+  EXPECT_TRUE(changes.Take(255));
+  EXPECT_FALSE(changes.Take(256));
+  EXPECT_FALSE(changes.Take(-1));
+  changes.Note(8, 248);  // setxkbmap: every keycode
+  for (const int keycode : {8, 38, 100, 255}) EXPECT_TRUE(changes.Take(keycode)) << keycode;
+}
+
+TEST(X11Keys, AKeyReadingAsNothingTypesACharacterOnlyWhenItsKeycodeWasLent) {
+  EXPECT_EQ(CharacterOfUnmappedKey(true, 0), '?');
+  EXPECT_EQ(CharacterOfUnmappedKey(true, ShiftMask), '?');
+  EXPECT_EQ(CharacterOfUnmappedKey(true, Mod1Mask), std::nullopt);  // Alt+key: no character
+  EXPECT_EQ(CharacterOfUnmappedKey(false, 0), std::nullopt);        // a key that types nothing
+}
+
 }  // namespace
 }  // namespace gd::x11
 #endif

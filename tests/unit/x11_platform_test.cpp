@@ -1,8 +1,8 @@
 #ifndef _WIN32
 #include "platform/x11/x11_platform.h"
 
-#include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -513,6 +513,78 @@ TEST_F(X11DisplayTest, KeysArriveAsVirtualKeysAndCharacters) {
     EXPECT_EQ(events.keys, (std::vector<Recorder::Key>{c.expected})) << XKeysymToString(c.keysym);
     EXPECT_EQ(events.chars, c.chars) << XKeysymToString(c.keysym);
   }
+}
+
+// A spare keycode of the server's keymap lent one keysym for as long as the object lives,
+// as typing tools lend one for a character the keymap lacks.
+class LentKeycode {
+ public:
+  explicit LentKeycode(Display* display) : display_(display) {
+    int min = 0, max = 0, per = 0;
+    XDisplayKeycodes(display_, &min, &max);
+    KeySym* map = XGetKeyboardMapping(display_, static_cast<KeyCode>(min), max - min + 1, &per);
+    for (int k = max; k >= min && keycode_ == 0; --k) {
+      bool empty = true;
+      for (int i = 0; i < per; ++i) empty = empty && map[(k - min) * per + i] == NoSymbol;
+      if (empty) keycode_ = k;
+    }
+    XFree(map);
+  }
+  ~LentKeycode() { Map(NoSymbol); }
+  int keycode() const { return keycode_; }
+  void Map(KeySym keysym) {
+    if (keycode_ == 0) return;
+    XChangeKeyboardMapping(display_, keycode_, 1, &keysym, 1);
+    XSync(display_, False);
+  }
+
+ private:
+  Display* display_;
+  int keycode_ = 0;
+};
+
+TEST_F(X11DisplayTest, AKeyTypedThroughALentKeycodeIsACharacterEvenWhenTakenBackAtOnce) {
+  Recorder events;
+  auto window = platform_->CreateWindow({}, events);
+  ASSERT_NE(window, nullptr) << platform_->LastError();
+  window->Show();
+  LentKeycode lent(other_);
+  ASSERT_NE(lent.keycode(), 0) << "no spare keycode";
+  const auto press = [&](int keycode) {
+    XEvent event{};
+    event.xkey.type = KeyPress;
+    event.xkey.window = window->Handle();
+    event.xkey.root = DefaultRootWindow(other_);
+    event.xkey.same_screen = True;
+    event.xkey.keycode = static_cast<unsigned int>(keycode);
+    Send(window->Handle(), event, KeyPressMask);
+  };
+  // Lent, pressed and taken back before the saver reads the key: the character it typed is
+  // gone with the mapping, yet it is one.
+  lent.Map(XK_EuroSign);
+  press(lent.keycode());
+  lent.Map(NoSymbol);
+  ASSERT_TRUE(PumpUntil([&] { return !events.chars.empty(); })) << "the key was not seen";
+  EXPECT_EQ(events.chars, "?");
+  EXPECT_TRUE(events.keys.empty());  // no virtual key is known for it
+  // Lent and still there: the new mapping is read, the euro sign of Windows-1251.
+  events.chars.clear();
+  lent.Map(XK_EuroSign);
+  press(lent.keycode());
+  ASSERT_TRUE(PumpUntil([&] { return !events.chars.empty(); }));
+  EXPECT_EQ(events.chars, "\x88");
+  lent.Map(NoSymbol);
+  // Taking it back is a change too, read by the next key-down of that keycode; after that
+  // a keycode without a keysym types nothing.
+  events.chars.clear();
+  press(lent.keycode());
+  ASSERT_TRUE(PumpUntil([&] { return !events.chars.empty(); }));
+  EXPECT_EQ(events.chars, "?");
+  events.chars.clear();
+  press(lent.keycode());
+  press(XKeysymToKeycode(other_, XK_a));
+  ASSERT_TRUE(PumpUntil([&] { return !events.keys.empty(); }));
+  EXPECT_EQ(events.chars, "a");
 }
 
 TEST_F(X11DisplayTest, MouseButtonsWheelAndMotion) {
