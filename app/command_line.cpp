@@ -136,9 +136,14 @@ std::optional<double> Seconds(std::string_view value) {
       point == std::string_view::npos ? std::string_view("0") : value.substr(point + 1);
   if (whole.size() > 4 || fraction.size() > 6 || !IsWholeNumber(whole) || !IsWholeNumber(fraction))
     return std::nullopt;
-  double seconds = static_cast<double>(*WholeNumber(whole, 0, 9999));
-  double unit = 0.1;
-  for (const char c : fraction) seconds += (c - '0') * unit, unit /= 10;
+  // All digits as one whole number over a power of ten: "20.1" is exactly 201 / 10.
+  std::uint64_t digits = 0, scale = 1;
+  for (const char c : whole) digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+  for (const char c : fraction) {
+    digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+    scale *= 10;
+  }
+  const double seconds = static_cast<double>(digits) / static_cast<double>(scale);
   if (seconds > kMaxRecordSeconds) return std::nullopt;
   return seconds;
 }

@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/gl_framebuffer.h"
@@ -44,7 +45,7 @@ class EglOffscreen final : public OffscreenGl {
   bool Open(std::string& error) {
     const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (client == nullptr || std::strstr(client, "EGL_MESA_platform_surfaceless") == nullptr) {
-      error = "EGL has no surfaceless platform";
+      error = "not offered";
       return false;
     }
     const auto get_display = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
@@ -54,15 +55,15 @@ class EglOffscreen final : public OffscreenGl {
                    : EGL_NO_DISPLAY;
     if (display_ == EGL_NO_DISPLAY || !eglInitialize(display_, nullptr, nullptr)) {
       display_ = EGL_NO_DISPLAY;
-      error = "EGL's surfaceless display does not start";
+      error = "does not start";
       return false;
     }
     if (!eglBindAPI(EGL_OPENGL_API) || !CreateContext()) {
-      error = "EGL offers no desktop OpenGL context without a surface";
+      error = "no desktop OpenGL context";
       return false;
     }
     if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) {
-      error = "EGL cannot make a context current without a surface";
+      error = "cannot make its context current";
       return false;
     }
     return framebuffer_.Create(Width(), Height(), LoadEgl, error);
@@ -122,7 +123,7 @@ class GlxOffscreen final : public OffscreenGl {
   bool Open(std::string& error) {
     display_ = XOpenDisplay(nullptr);
     if (display_ == nullptr) {
-      error = "no X display";
+      error = std::getenv("DISPLAY") != nullptr ? "cannot open the X display" : "no DISPLAY";
       return false;
     }
     x11::InstallErrorHandler();
@@ -172,7 +173,8 @@ std::unique_ptr<OffscreenGl> CreateOffscreenGl(int width, int height, std::strin
   std::string egl_error, glx_error;
   if (auto egl = std::make_unique<EglOffscreen>(width, height); egl->Open(egl_error)) return egl;
   if (auto glx = std::make_unique<GlxOffscreen>(width, height); glx->Open(glx_error)) return glx;
-  error = "no OpenGL context without a window: " + egl_error + "; and " + glx_error;
+  error = "no OpenGL context without a window (EGL surfaceless: " + egl_error + "; GLX: " +
+          glx_error + ")";
   return nullptr;
 }
 
