@@ -176,6 +176,13 @@ std::string ReadSize(std::string_view value, RunOptions& options) {
   return {};
 }
 
+std::string ReadQuality(std::string_view value, RunOptions& options) {
+  const auto quality = WholeNumber(value, 0, 100);
+  if (!quality) return "needs a number from 0 (smallest) to 100 (best)";
+  options.record_quality = static_cast<int>(*quality);
+  return {};
+}
+
 const RunOptionRow kRunOptions[] = {
     {"fps", nullptr, "show the frame counter", ReadFps, true},
     {"molecules", "<a,b,...>", "show only these molecules (names below, any letter case)",
@@ -207,6 +214,7 @@ const RunOptionRow kRecordOptions[] = {
      ReadStart},
     {"size", "<w>x<h>", "the picture's size in pixels (default 1280x720)", ReadSize},
     {"fps", "<n>", "frames per second of saver time (default 30)", ReadFps},
+    {"quality", "<q>", "of a WebP, 0 (smallest) to 100 (best; default 80)", ReadQuality},
 };
 
 const RunOptionRow* FindRunOption(std::string_view name) {
@@ -330,8 +338,9 @@ std::string NotAWindowId(const char* xscreensaver_window) {
 // The options of a recording go with --record, and a recording with no window to draw in.
 std::string RecordingError(const RunOptions& options, const Scan& scan) {
   if (!options.record) {
-    if (options.record_seconds || options.record_start || options.record_size || options.record_fps)
-      return "--seconds, --start, --size and --fps <n> go with --record <file>";
+    if (options.record_seconds || options.record_start || options.record_size ||
+        options.record_fps || options.record_quality)
+      return "--seconds, --start, --size, --fps <n> and --quality go with --record <file>";
     return {};
   }
   if (scan.hosted) return "--record draws without a window: leave out -root and -window-id";

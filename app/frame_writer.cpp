@@ -140,25 +140,25 @@ void AppendBytes(void* context, void* data, int size) {
   bytes->insert(bytes->end(), begin, begin + size);
 }
 
-bool EncodePng(const ClipShape& shape, std::span<const std::uint8_t> rgb,
+bool EncodePng(const ClipSpec& spec, std::span<const std::uint8_t> rgb,
                std::vector<std::uint8_t>& png) {
   png.clear();
-  return stbi_write_png_to_func(AppendBytes, &png, shape.width, shape.height, 3, rgb.data(),
-                                shape.width * 3) != 0;
+  return stbi_write_png_to_func(AppendBytes, &png, spec.width, spec.height, 3, rgb.data(),
+                                spec.width * 3) != 0;
 }
 
 // [SECTION] name.png: the last frame
 
 class PngWriter final : public FrameWriter {
  public:
-  explicit PngWriter(const ClipShape& shape) : shape_(shape) {}
+  explicit PngWriter(const ClipSpec& spec) : spec_(spec) {}
   bool Open(const std::string& name, std::string& error) {
     target_ = fs::path(name);
     return file_.Open(target_, error);
   }
   bool Add(int index, std::span<const std::uint8_t> rgb, std::string& error) override {
-    if (index != shape_.frames - 1) return true;
-    if (EncodePng(shape_, rgb, png_) && file_.Write(png_)) return true;
+    if (index != spec_.frames - 1) return true;
+    if (EncodePng(spec_, rgb, png_) && file_.Write(png_)) return true;
     error = CannotWrite(target_, "writing failed (is the disk full?)");
     return false;
   }
@@ -166,7 +166,7 @@ class PngWriter final : public FrameWriter {
   std::string Written() const override { return target_.string(); }
 
  private:
-  ClipShape shape_;
+  ClipSpec spec_;
   fs::path target_;
   AtomicFile file_;
   std::vector<std::uint8_t> png_;
@@ -176,8 +176,8 @@ class PngWriter final : public FrameWriter {
 
 class PngFolderWriter final : public FrameWriter {
  public:
-  explicit PngFolderWriter(const ClipShape& shape) : shape_(shape) {
-    digits_ = std::max<int>(5, static_cast<int>(std::to_string(shape.frames).size()));
+  explicit PngFolderWriter(const ClipSpec& spec) : spec_(spec) {
+    digits_ = std::max<int>(5, static_cast<int>(std::to_string(spec.frames).size()));
   }
   ~PngFolderWriter() override {
     std::error_code ignored;
@@ -203,8 +203,8 @@ class PngFolderWriter final : public FrameWriter {
   bool Add(int index, std::span<const std::uint8_t> rgb, std::string& error) override {
     const fs::path file = temporary_ / FrameName(index);
     std::ofstream stream(file, std::ios::binary | std::ios::trunc);
-    if (EncodePng(shape_, rgb, png_) && stream.write(reinterpret_cast<const char*>(png_.data()),
-                                                     static_cast<std::streamsize>(png_.size())))
+    if (EncodePng(spec_, rgb, png_) && stream.write(reinterpret_cast<const char*>(png_.data()),
+                                                    static_cast<std::streamsize>(png_.size())))
       return true;
     error = CannotWrite(target_, "writing failed (is the disk full?)");
     return false;
@@ -216,7 +216,7 @@ class PngFolderWriter final : public FrameWriter {
     if (!fs::exists(target_, failed)) {
       fs::rename(temporary_, target_, failed);
     } else {
-      for (int i = 0; i < shape_.frames && !failed; ++i)
+      for (int i = 0; i < spec_.frames && !failed; ++i)
         fs::rename(temporary_ / FrameName(i), target_ / FrameName(i), failed);
       if (!failed) fs::remove(temporary_, failed);
     }
@@ -229,8 +229,8 @@ class PngFolderWriter final : public FrameWriter {
   }
 
   std::string Written() const override {
-    return target_.string() + "/ (" + std::to_string(shape_.frames) + " PNGs, " + FrameName(0) +
-           " to " + FrameName(shape_.frames - 1) + ")";
+    return target_.string() + "/ (" + std::to_string(spec_.frames) + " PNGs, " + FrameName(0) +
+           " to " + FrameName(spec_.frames - 1) + ")";
   }
 
  private:
@@ -241,7 +241,7 @@ class PngFolderWriter final : public FrameWriter {
     return "frame-" + number + ".png";
   }
 
-  ClipShape shape_;
+  ClipSpec spec_;
   int digits_;
   fs::path target_, temporary_;
   std::vector<std::uint8_t> png_;
@@ -251,15 +251,14 @@ class PngFolderWriter final : public FrameWriter {
 // [SECTION] name.webp: an animated WebP
 
 #ifdef GD_HAVE_WEBP
-constexpr float kWebpQuality = 80;
 constexpr int kWebpMethod = 4;  // libwebp's default trade of time for size
 
 class WebpWriter final : public FrameWriter {
  public:
-  explicit WebpWriter(const ClipShape& shape) : shape_(shape) {
+  explicit WebpWriter(const ClipSpec& spec) : spec_(spec) {
     WebPPictureInit(&picture_);
-    picture_.width = shape.width;
-    picture_.height = shape.height;
+    picture_.width = spec.width;
+    picture_.height = spec.height;
     picture_.use_argb = 1;
   }
   ~WebpWriter() override {
@@ -277,17 +276,21 @@ class WebpWriter final : public FrameWriter {
       return false;
     }
     options.anim_params.loop_count = 0;  // for ever
+    // Every frame whole: the saver turns and glimmers all over the picture, so a frame
+    // drawn over the one before saves little, and its lossy edges leave dark smears.
+    options.kmin = 0;
+    options.kmax = 1;
     options.anim_params.bgcolor = 0xff000000;
-    encoder_ = WebPAnimEncoderNew(shape_.width, shape_.height, &options);
+    encoder_ = WebPAnimEncoderNew(spec_.width, spec_.height, &options);
     config_ = config;
-    config_.quality = kWebpQuality;
+    config_.quality = static_cast<float>(spec_.quality);
     config_.method = kWebpMethod;
     if (encoder_ == nullptr) error = "the WebP encoder does not start";
     return encoder_ != nullptr;
   }
 
   bool Add(int index, std::span<const std::uint8_t> rgb, std::string& error) override {
-    if (WebPPictureImportRGB(&picture_, rgb.data(), shape_.width * 3) &&
+    if (WebPPictureImportRGB(&picture_, rgb.data(), spec_.width * 3) &&
         WebPAnimEncoderAdd(encoder_, &picture_, Timestamp(index), &config_))
       return true;
     error = std::string("the WebP encoder failed: ") + WebPAnimEncoderGetError(encoder_);
@@ -298,7 +301,7 @@ class WebpWriter final : public FrameWriter {
     WebPData data;
     WebPDataInit(&data);
     const bool assembled =
-        WebPAnimEncoderAdd(encoder_, nullptr, Timestamp(shape_.frames), nullptr) &&
+        WebPAnimEncoderAdd(encoder_, nullptr, Timestamp(spec_.frames), nullptr) &&
         WebPAnimEncoderAssemble(encoder_, &data);
     const bool written = assembled && file_.Write({data.bytes, data.size});
     WebPDataClear(&data);
@@ -318,10 +321,10 @@ class WebpWriter final : public FrameWriter {
  private:
   // Milliseconds from the start; rounded, so 30 frames a second show 33 and 34 ms in turn.
   int Timestamp(int index) const {
-    return static_cast<int>(std::lround(index * 1000.0 / shape_.fps));
+    return static_cast<int>(std::lround(index * 1000.0 / spec_.fps));
   }
 
-  ClipShape shape_;
+  ClipSpec spec_;
   fs::path target_;
   AtomicFile file_;
   WebPAnimEncoder* encoder_ = nullptr;
@@ -331,9 +334,9 @@ class WebpWriter final : public FrameWriter {
 #endif
 
 template <class Writer>
-std::unique_ptr<FrameWriter> Opened(const std::string& name, const ClipShape& shape,
+std::unique_ptr<FrameWriter> Opened(const std::string& name, const ClipSpec& spec,
                                     std::string& error) {
-  auto writer = std::make_unique<Writer>(shape);
+  auto writer = std::make_unique<Writer>(spec);
   if (!writer->Open(name, error)) return nullptr;
   return writer;
 }
@@ -372,13 +375,13 @@ std::optional<ClipFormat> FormatForName(const std::string& name, std::string& er
 }
 
 std::unique_ptr<FrameWriter> OpenFrameWriter(const std::string& name, ClipFormat format,
-                                             const ClipShape& shape, std::string& error) {
+                                             const ClipSpec& spec, std::string& error) {
   switch (format) {
-    case ClipFormat::kPng: return Opened<PngWriter>(name, shape, error);
-    case ClipFormat::kPngFolder: return Opened<PngFolderWriter>(name, shape, error);
+    case ClipFormat::kPng: return Opened<PngWriter>(name, spec, error);
+    case ClipFormat::kPngFolder: return Opened<PngFolderWriter>(name, spec, error);
     case ClipFormat::kWebp:
 #ifdef GD_HAVE_WEBP
-      return Opened<WebpWriter>(name, shape, error);
+      return Opened<WebpWriter>(name, spec, error);
 #else
       break;
 #endif

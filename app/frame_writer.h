@@ -26,10 +26,13 @@ bool CanWriteWebp();
 // asks for none this build writes.
 std::optional<ClipFormat> FormatForName(const std::string& name, std::string& error);
 
-struct ClipShape {
+inline constexpr int kDefaultWebpQuality = 80;
+
+struct ClipSpec {
   int width = 0, height = 0;
   int fps = 30;
   int frames = 1;
+  int quality = kDefaultWebpQuality;  // of a WebP: 0 smallest to 100 best
 };
 
 class FrameWriter {
@@ -47,6 +50,6 @@ class FrameWriter {
 // Makes the temporary file or folder at once, so a target that cannot be written is known
 // before any frame is drawn. Nothing, with the reason, when it cannot.
 std::unique_ptr<FrameWriter> OpenFrameWriter(const std::string& name, ClipFormat format,
-                                             const ClipShape& shape, std::string& error);
+                                             const ClipSpec& spec, std::string& error);
 
 }  // namespace gd

@@ -118,7 +118,7 @@ class Progress {
 struct Plan {
   std::string name;
   ClipFormat format;
-  ClipShape shape;
+  ClipSpec spec;
   double seconds;
   double start;  // saver time before the first frame
 };
@@ -130,10 +130,11 @@ Plan MakePlan(const RunOptions& options, ClipFormat format) {
             options.record_seconds.value_or(kDefaultRecordSeconds),
             options.record_start.value_or(0)};
   const FrameSize size = options.record_size.value_or(kDefaultRecordSize);
-  plan.shape.width = size.width;
-  plan.shape.height = size.height;
-  plan.shape.fps = options.record_fps.value_or(kDefaultRecordFps);
-  plan.shape.frames = std::max(1, static_cast<int>(std::lround(plan.seconds * plan.shape.fps)));
+  plan.spec.width = size.width;
+  plan.spec.height = size.height;
+  plan.spec.fps = options.record_fps.value_or(kDefaultRecordFps);
+  plan.spec.quality = options.record_quality.value_or(kDefaultWebpQuality);
+  plan.spec.frames = std::max(1, static_cast<int>(std::lround(plan.seconds * plan.spec.fps)));
   return plan;
 }
 
@@ -165,12 +166,12 @@ void AdvanceTo(TForm1& form, RecordingPlatform& platform, double time) {
 // Draws and hands over every frame; false when stopped or when a frame could not be kept.
 bool DrawFrames(TForm1& form, RecordingPlatform& platform, OffscreenGl& gl, const Plan& plan,
                 FrameWriter& writer, Progress& progress, std::string& error) {
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(plan.shape.width) * plan.shape.height * 3);
-  for (int frame = 0; frame < plan.shape.frames; ++frame) {
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(plan.spec.width) * plan.spec.height * 3);
+  for (int frame = 0; frame < plan.spec.frames; ++frame) {
     if (StopWasRequested()) return false;
     // Frame k shows the saver (k + 1) / fps seconds after the start: the last one, the
     // recording's last moment.
-    AdvanceTo(form, platform, plan.start + static_cast<double>(frame + 1) / plan.shape.fps);
+    AdvanceTo(form, platform, plan.start + static_cast<double>(frame + 1) / plan.spec.fps);
     form.OnPaint();  // a frame every step, paused or not
     form.RenderIfNeeded();
     gl.ReadRgb(rgb);
@@ -184,8 +185,8 @@ std::string Summary(const Plan& plan, const FrameWriter& writer, std::uint64_t s
                     const std::string& renderer, double elapsed) {
   char line[160];
   std::snprintf(line, sizeof line, ": %d frame%s of %dx%d, %d fps, saver time %g to %g s, seed ",
-                plan.shape.frames, plan.shape.frames == 1 ? "" : "s", plan.shape.width,
-                plan.shape.height, plan.shape.fps, plan.start, plan.start + plan.seconds);
+                plan.spec.frames, plan.spec.frames == 1 ? "" : "s", plan.spec.width,
+                plan.spec.height, plan.spec.fps, plan.start, plan.start + plan.seconds);
   char took[32];
   std::snprintf(took, sizeof took, " in %.1f s", elapsed);
   return "wrote " + writer.Written() + line + std::to_string(seed) + " (" + renderer + ")" + took;
@@ -207,22 +208,22 @@ int Record(const RunOptions& options, std::uint64_t seed,
   if (!format) return Fail(kRecordBadOptions, error);
   const Plan plan = MakePlan(options, *format);
   const std::unique_ptr<FrameWriter> writer =
-      OpenFrameWriter(plan.name, plan.format, plan.shape, error);
+      OpenFrameWriter(plan.name, plan.format, plan.spec, error);
   if (!writer) return Fail(kRecordNotWritten, error);
   const std::unique_ptr<OffscreenGl> gl =
-      CreateOffscreenGl(plan.shape.width, plan.shape.height, error);
+      CreateOffscreenGl(plan.spec.width, plan.spec.height, error);
   if (!gl) return Fail(kRecordNoOpenGl, error);
   const std::string renderer = gl->Description();
-  log::Line("record: " + plan.name + ", " + std::to_string(plan.shape.frames) + " frames, seed " +
+  log::Line("record: " + plan.name + ", " + std::to_string(plan.spec.frames) + " frames, seed " +
             std::to_string(seed) + ", " + renderer);
 
-  RecordingPlatform platform({plan.shape.width, plan.shape.height});
+  RecordingPlatform platform({plan.spec.width, plan.spec.height});
   SeededRandom random(seed);
   TForm1 form(platform, random);
   prepare(form);
   OffscreenWindow window(*gl);
-  StartForm(form, options, window, {plan.shape.width, plan.shape.height});
-  Progress progress(run.StderrIsTerminal(), plan.shape.frames);
+  StartForm(form, options, window, {plan.spec.width, plan.spec.height});
+  Progress progress(run.StderrIsTerminal(), plan.spec.frames);
   const bool drawn =
       DrawFrames(form, platform, *gl, plan, *writer, progress, error) && !StopWasRequested();
   form.OnClose();

@@ -28,6 +28,7 @@ struct RunOptions {
   std::optional<double> record_start;    // --start S
   std::optional<FrameSize> record_size;  // --size WxH
   std::optional<int> record_fps;         // --fps N (a number after --fps)
+  std::optional<int> record_quality;     // --quality Q
 };
 
 // Puts the options that stand for stored settings over `settings`.

@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   if ((o.record_seconds && !(*o.record_seconds > 0 && *o.record_seconds <= 3600)) ||
       (o.record_start && !(*o.record_start >= 0 && *o.record_start <= 3600)) ||
-      (o.record_fps && (*o.record_fps < 1 || *o.record_fps > 240)))
+      (o.record_fps && (*o.record_fps < 1 || *o.record_fps > 240)) ||
+      (o.record_quality && (*o.record_quality < 0 || *o.record_quality > 100)))
     std::abort();
   return 0;
 }

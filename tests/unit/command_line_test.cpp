@@ -215,22 +215,49 @@ TEST(ParseCommand, RecordingOptions) {
     std::optional<int> fps;
     std::optional<bool> show_fps;
     std::optional<std::uint64_t> seed;
+    std::optional<int> quality = {};
   };
   const Case cases[] = {
       {{"--record", "a.webp"}, "a.webp", {}, {}, {}, {}, {}, {}},
       {{"-record=a b.png", "--seconds", "2.5"}, "a b.png", 2.5, {}, {}, {}, {}, {}},
-      {{"--record", "f/", "--size", "640x360", "--fps", "12"}, "f/", {}, {}, FrameSize{640, 360},
-       12, {}, {}},
-      {{"--record", "f", "--size=16X8192", "--start", "20"}, "f", {}, 20.0, FrameSize{16, 8192},
-       {}, {}, {}},
+      {{"--record", "f/", "--size", "640x360", "--fps", "12"},
+       "f/",
+       {},
+       {},
+       FrameSize{640, 360},
+       12,
+       {},
+       {}},
+      {{"--record", "f", "--size=16X8192", "--start", "20"},
+       "f",
+       {},
+       20.0,
+       FrameSize{16, 8192},
+       {},
+       {},
+       {}},
       // -fps alone shows the counter, also in a recording; a number after it is the rate.
       {{"--record", "a.png", "-fps"}, "a.png", {}, {}, {}, {}, true, {}},
       {{"--record", "a.png", "-fps", "--fps", "60"}, "a.png", {}, {}, {}, 60, true, {}},
-      {{"--record", "a.png", "--fps=24", "--seed", "18446744"}, "a.png", {}, {}, {}, 24, {},
+      {{"--record", "a.png", "--fps=24", "--seed", "18446744"},
+       "a.png",
+       {},
+       {},
+       {},
+       24,
+       {},
        18446744},
-      {{"--record", "a.png", "--seconds", "3600", "--start", "0.000001"}, "a.png", 3600.0,
-       0.000001, {}, {}, {}, {}},
+      {{"--record", "a.png", "--seconds", "3600", "--start", "0.000001"},
+       "a.png",
+       3600.0,
+       0.000001,
+       {},
+       {},
+       {},
+       {}},
       {{"/s", "-seed", "9999999999999999999"}, {}, {}, {}, {}, {}, {}, 9999999999999999999u},
+      {{"--record", "a.webp", "--quality", "0"}, "a.webp", {}, {}, {}, {}, {}, {}, 0},
+      {{"--record", "a.webp", "--quality=100"}, "a.webp", {}, {}, {}, {}, {}, {}, 100},
   };
   for (const Case& c : cases) {
     const Command command = ParseCommand(c.args, "0x2a");
@@ -242,6 +269,7 @@ TEST(ParseCommand, RecordingOptions) {
     EXPECT_EQ(command.options.record_fps, c.fps) << Joined(c.args);
     EXPECT_EQ(command.options.show_fps, c.show_fps) << Joined(c.args);
     EXPECT_EQ(command.options.seed, c.seed) << Joined(c.args);
+    EXPECT_EQ(command.options.record_quality, c.quality) << Joined(c.args);
   }
 }
 
@@ -265,7 +293,10 @@ TEST(ParseCommand, BadRecordingOptionsAreClearErrors) {
       {{"--record", "a.png", "--fps=241"}, {"--fps=241:"}},
       {{"-seed", "-1"}, {"-seed:", "whole number"}},
       {{"-seed", "99999999999999999999"}, {"-seed:"}},
-      {{"--seconds", "5"}, {"--seconds, --start, --size and --fps <n> go with --record"}},
+      {{"--seconds", "5"},
+       {"--seconds, --start, --size, --fps <n> and --quality go with --record"}},
+      {{"--quality", "50"}, {"go with --record"}},
+      {{"--record", "a.webp", "--quality", "101"}, {"--quality:", "0 (smallest) to 100 (best)"}},
       {{"/s", "--size", "64x64"}, {"go with --record"}},
       {{"--fps", "30", "/s"}, {"go with --record"}},
       {{"--record", "a.png", "/s"}, {"--record draws without a window", "\"/s\""}},
@@ -282,8 +313,9 @@ TEST(ParseCommand, BadRecordingOptionsAreClearErrors) {
 
 TEST(Usage, ListsTheRecordingOptions) {
   const std::string usage = Usage();
-  for (const char* option : {"--record <file>", "name.webp", "name.png", "name/", "--seconds <n>",
-                             "--start <s>", "--size <w>x<h>", "--fps <n>", "-seed <n>", "130"})
+  for (const char* option :
+       {"--record <file>", "name.webp", "name.png", "name/", "--seconds <n>", "--start <s>",
+        "--size <w>x<h>", "--fps <n>", "--quality <q>", "-seed <n>", "130"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
