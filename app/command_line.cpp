@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "molecules/catalogue.h"
@@ -21,6 +22,8 @@ struct RunOptionRow {
   const char* help;
   // Reads `value` (empty for a flag) into `options`; gives an error text, empty when fine.
   std::string (*read)(std::string_view value, RunOptions& options);
+  // A flag that takes a whole number as its value when one follows (-fps, --fps 30).
+  bool number_may_follow = false;
 };
 
 std::string Lower(std::string_view text) {
@@ -43,8 +46,32 @@ std::string MoleculeList() {
   return list;
 }
 
-std::string ReadFps(std::string_view, RunOptions& options) {
-  options.show_fps = true;
+bool IsWholeNumber(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A whole number from `low` to `high`, digits only; nothing when it is not.
+std::optional<std::uint64_t> WholeNumber(std::string_view text, std::uint64_t low,
+                                         std::uint64_t high) {
+  if (!IsWholeNumber(text) || text.size() > 19) return std::nullopt;
+  std::uint64_t n = 0;
+  for (const char c : text) n = n * 10 + static_cast<std::uint64_t>(c - '0');
+  if (n < low || n > high) return std::nullopt;
+  return n;
+}
+
+constexpr int kMaxRecordFps = 240;
+
+// Without a value the frame counter; with one, the recording's frames per second.
+std::string ReadFps(std::string_view value, RunOptions& options) {
+  if (value.empty()) {
+    options.show_fps = true;
+    return {};
+  }
+  const auto fps = WholeNumber(value, 1, kMaxRecordFps);
+  if (!fps) return "needs a number of frames per second from 1 to 240";
+  options.record_fps = static_cast<int>(*fps);
   return {};
 }
 
@@ -75,15 +102,9 @@ std::string ReadMolecules(std::string_view value, RunOptions& options) {
 
 // A whole number 0..1000, digits only.
 std::string ReadMaxFps(std::string_view value, RunOptions& options) {
-  const auto bad = "needs a number of frames per second from 0 to 1000 (0: no limit)";
-  if (value.empty() || value.size() > 4) return bad;
-  std::uint32_t n = 0;
-  for (const char c : value) {
-    if (c < '0' || c > '9') return bad;
-    n = n * 10 + static_cast<std::uint32_t>(c - '0');
-  }
-  if (n > kMaxFrameRateLimit) return bad;
-  options.max_frame_rate = n;
+  const auto n = WholeNumber(value, 0, kMaxFrameRateLimit);
+  if (!n) return "needs a number of frames per second from 0 to 1000 (0: no limit)";
+  options.max_frame_rate = static_cast<std::uint32_t>(*n);
   return {};
 }
 
@@ -93,18 +114,112 @@ std::string ReadMoleculeFiles(std::string_view value, RunOptions& options) {
   return {};
 }
 
+std::string ReadSeed(std::string_view value, RunOptions& options) {
+  options.seed = WholeNumber(value, 0, 9'999'999'999'999'999'999u);
+  return options.seed ? std::string() : "needs a whole number (up to 19 digits)";
+}
+
+std::string ReadRecord(std::string_view value, RunOptions& options) {
+  if (value.empty()) return "needs a file name";
+  options.record = std::string(value);
+  return {};
+}
+
+constexpr double kMaxRecordSeconds = 3600;
+
+// Seconds as "12" or "2.5", at most an hour; nothing when it is not such a number.
+std::optional<double> Seconds(std::string_view value) {
+  const std::size_t point = value.find('.');
+  const std::string_view whole = value.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view("0") : value.substr(point + 1);
+  if (whole.size() > 4 || fraction.size() > 6 || !IsWholeNumber(whole) || !IsWholeNumber(fraction))
+    return std::nullopt;
+  // All digits as one whole number over a power of ten: "20.1" is exactly 201 / 10.
+  std::uint64_t digits = 0, scale = 1;
+  for (const char c : whole) digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+  for (const char c : fraction) {
+    digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+    scale *= 10;
+  }
+  const double seconds = static_cast<double>(digits) / static_cast<double>(scale);
+  if (seconds > kMaxRecordSeconds) return std::nullopt;
+  return seconds;
+}
+
+std::string ReadSeconds(std::string_view value, RunOptions& options) {
+  options.record_seconds = Seconds(value);
+  if (options.record_seconds > 0) return {};
+  options.record_seconds.reset();
+  return "needs a number of seconds above 0 and up to 3600, such as 10 or 2.5";
+}
+
+std::string ReadStart(std::string_view value, RunOptions& options) {
+  options.record_start = Seconds(value);
+  return options.record_start ? std::string()
+                              : "needs a number of seconds from 0 to 3600, such as 20 or 2.5";
+}
+
+constexpr int kMinRecordSide = 16;
+constexpr int kMaxRecordSide = 8192;
+
+// "1280x720": width and height in pixels, each from 16 to 8192.
+std::string ReadSize(std::string_view value, RunOptions& options) {
+  const std::size_t x = value.find_first_of("xX");
+  const auto width = WholeNumber(value.substr(0, x), kMinRecordSide, kMaxRecordSide);
+  const auto height = x == std::string_view::npos
+                          ? std::nullopt
+                          : WholeNumber(value.substr(x + 1), kMinRecordSide, kMaxRecordSide);
+  if (!width || !height) return "needs a size such as 1280x720 (each side from 16 to 8192)";
+  options.record_size = FrameSize{static_cast<int>(*width), static_cast<int>(*height)};
+  return {};
+}
+
+std::string ReadQuality(std::string_view value, RunOptions& options) {
+  const auto quality = WholeNumber(value, 0, 100);
+  if (!quality) return "needs a number from 0 (smallest) to 100 (best)";
+  options.record_quality = static_cast<int>(*quality);
+  return {};
+}
+
 const RunOptionRow kRunOptions[] = {
-    {"fps", nullptr, "show the frame counter", ReadFps},
+    {"fps", nullptr, "show the frame counter", ReadFps, true},
     {"molecules", "<a,b,...>", "show only these molecules (names below, any letter case)",
      ReadMolecules},
     {"max-fps", "<n>", "draw at most n frames a second (0: as many as it can)", ReadMaxFps},
     {"molecule-files", "<path>",
      "show the molecules of this file or folder too (MOL/SDF, PDB, mmCIF, XYZ, .gz)",
      ReadMoleculeFiles},
+    {"seed", "<n>", "seed the random draws (default: GLIMMERDRIFT_SEED, else the clock)", ReadSeed},
+};
+
+#ifdef GD_HAVE_WEBP
+#define GD_WEBP_NOTE ""
+#else
+#define GD_WEBP_NOTE " (not in this build)"
+#endif
+
+// Options of a recording (app/recorder.h).
+const RunOptionRow kRecordOptions[] = {
+    {"record", "<file>",
+     "draw into <file> instead of a window, then end:\n"
+     "name.webp  an animated WebP" GD_WEBP_NOTE "\n"
+     "name.png   the last frame\n"
+     "name/      numbered PNGs in a folder (also a name\n"
+     "           without an extension)",
+     ReadRecord},
+    {"seconds", "<n>", "of saver time to record (default 10)", ReadSeconds},
+    {"start", "<s>", "saver time before the first frame (default 0; the help fades at 20)",
+     ReadStart},
+    {"size", "<w>x<h>", "the picture's size in pixels (default 1280x720)", ReadSize},
+    {"fps", "<n>", "frames per second of saver time (default 30)", ReadFps},
+    {"quality", "<q>", "of a WebP, 0 (smallest) to 100 (best; default 80)", ReadQuality},
 };
 
 const RunOptionRow* FindRunOption(std::string_view name) {
   for (const RunOptionRow& row : kRunOptions)
+    if (name == row.name) return &row;
+  for (const RunOptionRow& row : kRecordOptions)
     if (name == row.name) return &row;
   return nullptr;
 }
@@ -133,7 +248,7 @@ bool ScanRunOption(const std::vector<std::string>& args, std::size_t& i, const s
   const std::string& option = args[i];
   std::string_view value;
   if (equals != std::string::npos) {
-    if (row->argument == nullptr) {
+    if (row->argument == nullptr && !row->number_may_follow) {
       command.error = option + ": -" + row->name + " takes no value";
       return true;
     }
@@ -143,6 +258,8 @@ bool ScanRunOption(const std::vector<std::string>& args, std::size_t& i, const s
       command.error = option + " needs a value: " + row->argument;
       return true;
     }
+    value = args[++i];
+  } else if (row->number_may_follow && i + 1 < args.size() && IsWholeNumber(args[i + 1])) {
     value = args[++i];
   }
   const std::string error = row->read(value, command.options);
@@ -199,8 +316,36 @@ void AppendWrapped(std::string& text, const std::string& words, const std::strin
   text += "\n";
 }
 
+constexpr std::size_t kHelpColumn = 25;
+
+void AppendRows(std::string& text, std::span<const RunOptionRow> rows, const char* dashes) {
+  for (const RunOptionRow& row : rows) {
+    std::string left = std::string("  ") + dashes + row.name;
+    if (row.argument != nullptr) left += std::string(" ") + row.argument;
+    left.resize(std::max<std::size_t>(left.size() + 1, kHelpColumn), ' ');
+    // A help of several lines continues under its first.
+    for (const char c : std::string_view(row.help))
+      left += c == '\n' ? "\n" + std::string(kHelpColumn, ' ') : std::string(1, c);
+    text += left + "\n";
+  }
+}
+
 std::string NotAWindowId(const char* xscreensaver_window) {
   return std::string("XSCREENSAVER_WINDOW is not a window id: \"") + xscreensaver_window + "\"";
+}
+
+// The options of a recording go with --record, and a recording with no window to draw in.
+std::string RecordingError(const RunOptions& options, const Scan& scan) {
+  if (!options.record) {
+    if (options.record_seconds || options.record_start || options.record_size ||
+        options.record_fps || options.record_quality)
+      return "--seconds, --start, --size, --fps <n> and --quality go with --record <file>";
+    return {};
+  }
+  if (scan.hosted) return "--record draws without a window: leave out -root and -window-id";
+  if (!scan.rest.empty())
+    return "--record draws without a window: leave out \"" + scan.rest.front() + "\"";
+  return {};
 }
 
 }  // namespace
@@ -225,15 +370,16 @@ std::string Usage() {
       "\n"
       "For this run only, over the stored settings and never stored (with any of the above;\n"
       "one dash or two; a value also as --name=value):\n";
-  for (const RunOptionRow& row : kRunOptions) {
-    std::string left = std::string("  -") + row.name;
-    if (row.argument != nullptr) left += std::string(" ") + row.argument;
-    left.resize(std::max<std::size_t>(left.size() + 1, 25), ' ');
-    text += left + row.help + "\n";
-  }
+  AppendRows(text, kRunOptions, "-");
   text += "  Molecules:\n";
   AppendWrapped(text, MoleculeList(), "    ");
   text +=
+      "\n"
+      "A recording, without a window or a display (with -molecules, -seed, -fps):\n";
+  AppendRows(text, kRecordOptions, "--");
+  text +=
+      "  Exit status 0 when written, 1 when it could not be, 2 for bad options, 3 without\n"
+      "  OpenGL, 130 when interrupted (nothing is left behind).\n"
       "\n"
       "  -help, --help, -h      this text (-h only on its own)\n"
       "\n"
@@ -249,6 +395,8 @@ Command ParseCommand(const std::vector<std::string>& args, const char* xscreensa
   }
   Scan scan = ScanOptions(args, command);
   if (command.help || !command.error.empty()) return command;
+  command.error = RecordingError(command.options, scan);
+  if (command.options.record || !command.error.empty()) return command;
   if (scan.hosted && scan.hosted->full_screen_host && xscreensaver_window != nullptr &&
       *xscreensaver_window != 0) {
     // -root under the XScreenSaver daemon draws into the window it provides, one per

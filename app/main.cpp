@@ -11,6 +11,7 @@
 #include "app/command_line.h"
 #include "app/form1.h"
 #include "app/message_loop.h"
+#include "app/recorder.h"
 #include "app/saver_windows.h"
 #include "app/screen_saver.h"
 #include "platform/log.h"
@@ -20,10 +21,11 @@ namespace {
 constexpr int kExitBadArguments = 2;
 constexpr int kExitNoWindow = 3;
 
-// Repeatable runs for benchmarks and tests: GLIMMERDRIFT_SEED seeds the generator instead
-// of the clock, GLIMMERDRIFT_MOLECULE names the first molecule, GLIMMERDRIFT_LOOK (0..32)
-// fixes the entry every random look performs.
-std::uint64_t Seed() {
+// Repeatable runs for benchmarks and tests: -seed or GLIMMERDRIFT_SEED seeds the generator
+// instead of the clock, GLIMMERDRIFT_MOLECULE names the first molecule, GLIMMERDRIFT_LOOK
+// (0..32) fixes the entry every random look performs.
+std::uint64_t Seed(const gd::RunOptions& options) {
+  if (options.seed) return *options.seed;
   const char* seed = std::getenv("GLIMMERDRIFT_SEED");
   return seed != nullptr && *seed != '\0' ? std::strtoull(seed, nullptr, 10)
                                           : static_cast<std::uint64_t>(std::time(nullptr));
@@ -39,7 +41,7 @@ void FixRun(gd::TForm1& form) {
 
 int Run(const gd::Command& command) {
   std::unique_ptr<gd::Platform> platform = gd::CreateSystemPlatform();
-  gd::SeededRandom random(Seed());
+  gd::SeededRandom random(Seed(command.options));
   gd::SaverWindows windows(*platform, random);
   gd::TForm1& form = windows.Primary();
   FixRun(form);
@@ -83,5 +85,6 @@ int main(int argc, char** argv) {
     gd::log::Line("error: " + command.error);
     return kExitBadArguments;
   }
+  if (command.options.record) return gd::Record(command.options, Seed(command.options), FixRun);
   return Run(command);
 }

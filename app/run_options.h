@@ -10,11 +10,25 @@
 
 namespace gd {
 
+struct FrameSize {
+  int width = 0, height = 0;
+  bool operator==(const FrameSize&) const = default;
+};
+
 struct RunOptions {
   std::optional<bool> show_fps;                                // -fps
   std::optional<decltype(TSaverSettings::ShowRes)> molecules;  // -molecules a,b,c
   std::optional<std::uint32_t> max_frame_rate;                 // -max-fps N
   std::optional<std::string> molecule_files;                   // -molecule-files <path>
+  // Not settings: the seed of the random draws (else GLIMMERDRIFT_SEED, else the clock),
+  // and a recording instead of a window (app/recorder.h).
+  std::optional<std::uint64_t> seed;     // -seed N
+  std::optional<std::string> record;     // --record FILE
+  std::optional<double> record_seconds;  // --seconds N
+  std::optional<double> record_start;    // --start S
+  std::optional<FrameSize> record_size;  // --size WxH
+  std::optional<int> record_fps;         // --fps N (a number after --fps)
+  std::optional<int> record_quality;     // --quality Q
 };
 
 // Puts the options that stand for stored settings over `settings`.

@@ -26,5 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   if (command.decision.full_screen_host && command.decision.mode != gd::SaverMode::kHosted)
     std::abort();
+  // A recording's numbers are within their bounds.
+  const gd::RunOptions& o = command.options;
+  if (o.record_size && (o.record_size->width < 16 || o.record_size->width > 8192 ||
+                        o.record_size->height < 16 || o.record_size->height > 8192))
+    std::abort();
+  if ((o.record_seconds && !(*o.record_seconds > 0 && *o.record_seconds <= 3600)) ||
+      (o.record_start && !(*o.record_start >= 0 && *o.record_start <= 3600)) ||
+      (o.record_fps && (*o.record_fps < 1 || *o.record_fps > 240)) ||
+      (o.record_quality && (*o.record_quality < 0 || *o.record_quality > 100)))
+    std::abort();
   return 0;
 }

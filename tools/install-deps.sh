@@ -1,7 +1,22 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package the saver, its tests and its resource generators need.
 # Run as root; does nothing that is already done.
+#
+#   install-deps.sh                     everything (tools/run-tests.sh)
+#   install-deps.sh --run-only          only what building and running the saver needs
+#   install-deps.sh --run-only --virtual-display
+#                                       and what shows it without a display: a virtual
+#                                       one and screenshots of it (tools/run-saver.sh)
 set -euo pipefail
+
+# What the saver's build and run need: `cmake -S . -B build` must configure with these alone.
+# A package the build needs goes here (the full list below takes them all).
+run_packages=(
+  cmake g++ make pkg-config libx11-dev libxkbcommon-dev libgl-dev libglu1-mesa-dev libstb-dev
+  libfreetype-dev libfontconfig-dev zlib1g-dev libxrandr-dev libxinerama-dev
+  libegl-dev libwebp-dev libgl1-mesa-dri fonts-liberation2 x11-utils
+)
+virtual_display_packages=(xvfb xauth imagemagick)
 
 packages=(
   cmake g++ make pkg-config libx11-dev libxkbcommon-dev libgl-dev libglu1-mesa-dev libstb-dev
@@ -13,7 +28,21 @@ packages=(
   imagemagick libgl1-mesa-dri mesa-utils
   locales fonts-liberation2 fonts-dejavu-core
   nsis dpkg-dev lintian xscreensaver xscreensaver-gl python3 procps
+  libegl-dev libwebp-dev webp
 )
+packages+=("${run_packages[@]}" "${virtual_display_packages[@]}")
+run_only=0 virtual_display=0
+for option in "$@"; do
+  case $option in
+    --run-only) run_only=1 ;;
+    --virtual-display) virtual_display=1 ;;
+    *) echo "install-deps.sh: unknown option $option" >&2; exit 2 ;;
+  esac
+done
+if [ $run_only = 1 ]; then
+  packages=("${run_packages[@]}")
+  [ $virtual_display = 0 ] || packages+=("${virtual_display_packages[@]}")
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
@@ -25,6 +54,7 @@ if ((${#missing[@]})); then
 fi
 
 # A locale whose decimal mark is a comma, for the reader's locale test.
+[ $run_only = 0 ] || exit 0
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
   grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' >> /etc/locale.gen

@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the saver and runs it: full screen on the current
-# display, or, without one, on a virtual display for a while, saving screenshots to shots/.
+# Installs what building and running the saver needs (nothing of the tests and packages),
+# builds the saver alone and runs it: full screen on the current display, or, without one,
+# on a virtual display for a while, saving screenshots to shots/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-[ "${GD_SKIP_INSTALL:-}" = 1 ] || bash tools/install-deps.sh
+display_answers() {
+  [ -n "${DISPLAY:-}" ] && command -v xdpyinfo >/dev/null && xdpyinfo >/dev/null 2>&1
+}
+install() {
+  [ "${GD_SKIP_INSTALL:-}" = 1 ] || bash tools/install-deps.sh --run-only "$@"
+}
+if [ -n "${DISPLAY:-}" ]; then install; else install --virtual-display; fi
 cmake -S . -B build
-cmake --build build -j "$(nproc)"
+cmake --build build --target glimmerdrift -j "$(nproc)"
 
-if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+if display_answers; then
   exec build/glimmerdrift /s
 fi
 
+command -v Xvfb >/dev/null || install --virtual-display
 mkdir -p shots
 export DISPLAY=:94
 Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
@@ -22,7 +30,7 @@ saver_pid=$!
 for t in 1 6 15; do
   sleep $((t - ${last:-0})); last=$t
   import -window root "shots/saver-${t}s.png"
-  echo "shots/saver-${t}s.png"
+  echo "shots/saver-${t}s.png (${SECONDS} s after the start)"
 done
 kill "$saver_pid" 2>/dev/null || true
 wait "$saver_pid" 2>/dev/null || true

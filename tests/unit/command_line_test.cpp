@@ -161,7 +161,8 @@ TEST(ParseCommand, BadRunOptionsAreClearErrors) {
       {{"-molecules", "lsd,tea"}, {"-molecules", "\"tea\"", "2c_b", "caffeine", "theobromine"}},
       {{"/s", "--molecules=nope"}, {"--molecules=nope", "\"nope\"", "lsd, mdma"}},
       {{"-molecules"}, {"-molecules needs a value"}},
-      {{"--fps=1"}, {"--fps=1", "takes no value"}},
+      {{"--fps=1"}, {"go with --record"}},
+      {{"--fps=x"}, {"--fps=x", "frames per second from 1 to 240"}},
   };
   for (const ErrorCase& c : cases) {
     const Command command = ParseCommand(c.args, nullptr);
@@ -201,6 +202,125 @@ TEST(ParseCommand, MoleculeFilesForThisRun) {
   }
   EXPECT_NE(ParseCommand({"-molecule-files"}, nullptr).error.find("-molecule-files"),
             std::string::npos);
+}
+
+}  // namespace
+}  // namespace gd
+
+namespace gd {
+namespace {
+
+TEST(ParseCommand, RecordingOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> record;
+    std::optional<double> seconds, start;
+    std::optional<FrameSize> size;
+    std::optional<int> fps;
+    std::optional<bool> show_fps;
+    std::optional<std::uint64_t> seed;
+    std::optional<int> quality = {};
+  };
+  const Case cases[] = {
+      {{"--record", "a.webp"}, "a.webp", {}, {}, {}, {}, {}, {}},
+      {{"-record=a b.png", "--seconds", "2.5"}, "a b.png", 2.5, {}, {}, {}, {}, {}},
+      {{"--record", "f/", "--size", "640x360", "--fps", "12"},
+       "f/",
+       {},
+       {},
+       FrameSize{640, 360},
+       12,
+       {},
+       {}},
+      {{"--record", "f", "--size=16X8192", "--start", "20"},
+       "f",
+       {},
+       20.0,
+       FrameSize{16, 8192},
+       {},
+       {},
+       {}},
+      // -fps alone shows the counter, also in a recording; a number after it is the rate.
+      {{"--record", "a.png", "-fps"}, "a.png", {}, {}, {}, {}, true, {}},
+      {{"--record", "a.png", "-fps", "--fps", "60"}, "a.png", {}, {}, {}, 60, true, {}},
+      {{"--record", "a.png", "--fps=24", "--seed", "18446744"},
+       "a.png",
+       {},
+       {},
+       {},
+       24,
+       {},
+       18446744},
+      {{"--record", "a.png", "--seconds", "3600", "--start", "0.000001"},
+       "a.png",
+       3600.0,
+       0.000001,
+       {},
+       {},
+       {},
+       {}},
+      {{"/s", "-seed", "9999999999999999999"}, {}, {}, {}, {}, {}, {}, 9999999999999999999u},
+      {{"--record", "a.webp", "--quality", "0"}, "a.webp", {}, {}, {}, {}, {}, {}, 0},
+      {{"--record", "a.webp", "--quality=100"}, "a.webp", {}, {}, {}, {}, {}, {}, 100},
+  };
+  for (const Case& c : cases) {
+    const Command command = ParseCommand(c.args, "0x2a");
+    ASSERT_TRUE(command.error.empty()) << Joined(c.args) << ": " << command.error;
+    EXPECT_EQ(command.options.record, c.record) << Joined(c.args);
+    EXPECT_EQ(command.options.record_seconds, c.seconds) << Joined(c.args);
+    EXPECT_EQ(command.options.record_start, c.start) << Joined(c.args);
+    EXPECT_EQ(command.options.record_size, c.size) << Joined(c.args);
+    EXPECT_EQ(command.options.record_fps, c.fps) << Joined(c.args);
+    EXPECT_EQ(command.options.show_fps, c.show_fps) << Joined(c.args);
+    EXPECT_EQ(command.options.seed, c.seed) << Joined(c.args);
+    EXPECT_EQ(command.options.record_quality, c.quality) << Joined(c.args);
+  }
+}
+
+TEST(ParseCommand, BadRecordingOptionsAreClearErrors) {
+  const ErrorCase cases[] = {
+      {{"--record"}, {"--record needs a value"}},
+      {{"--record", ""}, {"--record: needs a file name"}},
+      {{"--record", "a.png", "--seconds", "0"}, {"--seconds:", "above 0"}},
+      {{"--record", "a.png", "--seconds", "3600.1"}, {"--seconds:", "up to 3600"}},
+      {{"--record", "a.png", "--seconds", "-2"}, {"--seconds:"}},
+      {{"--record", "a.png", "--seconds", "1e2"}, {"--seconds:"}},
+      {{"--record", "a.png", "--seconds", "."}, {"--seconds:"}},
+      {{"--record", "a.png", "--start", "x"}, {"--start:", "from 0 to 3600"}},
+      {{"--record", "a.png", "--size", "15x100"}, {"--size:", "from 16 to 8192"}},
+      {{"--record", "a.png", "--size", "100x8193"}, {"--size:"}},
+      {{"--record", "a.png", "--size", "100"}, {"--size:", "such as 1280x720"}},
+      {{"--record", "a.png", "--size", "100x"}, {"--size:"}},
+      {{"--record", "a.png", "--size", "x100"}, {"--size:"}},
+      {{"--record", "a.png", "--size", "+100x100"}, {"--size:"}},
+      {{"--record", "a.png", "--fps", "0"}, {"--fps:", "from 1 to 240"}},
+      {{"--record", "a.png", "--fps=241"}, {"--fps=241:"}},
+      {{"-seed", "-1"}, {"-seed:", "whole number"}},
+      {{"-seed", "99999999999999999999"}, {"-seed:"}},
+      {{"--seconds", "5"},
+       {"--seconds, --start, --size, --fps <n> and --quality go with --record"}},
+      {{"--quality", "50"}, {"go with --record"}},
+      {{"--record", "a.webp", "--quality", "101"}, {"--quality:", "0 (smallest) to 100 (best)"}},
+      {{"/s", "--size", "64x64"}, {"go with --record"}},
+      {{"--fps", "30", "/s"}, {"go with --record"}},
+      {{"--record", "a.png", "/s"}, {"--record draws without a window", "\"/s\""}},
+      {{"--record", "a.png", "/p", "12"}, {"leave out \"/p\""}},
+      {{"-window-id", "7", "--record", "a.png"}, {"leave out -root and -window-id"}},
+  };
+  for (const ErrorCase& c : cases) {
+    const Command command = ParseCommand(c.args, nullptr);
+    EXPECT_FALSE(command.error.empty()) << Joined(c.args);
+    for (const char* part : c.said)
+      EXPECT_NE(command.error.find(part), std::string::npos) << Joined(c.args) << command.error;
+  }
+}
+
+TEST(Usage, ListsTheRecordingOptions) {
+  const std::string usage = Usage();
+  for (const char* option :
+       {"--record <file>", "name.webp", "name.png", "name/", "--seconds <n>", "--start <s>",
+        "--size <w>x<h>", "--fps <n>", "--quality <q>", "-seed <n>", "130"})
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
 }  // namespace
