@@ -236,7 +236,35 @@ std::optional<std::string> OptionName(const std::string& arg) {
 struct Scan {
   std::optional<ModeDecision> hosted;  // from -root or -window-id
   std::vector<std::string> rest;       // the Windows-style arguments
+  std::vector<std::string> run_args;   // the run options, as given
 };
+
+constexpr std::uint32_t kMaxWatchMinutes = 9999;
+
+// "--watch-idle", "--watch-idle 5", "--watch-idle=5": the next argument is taken as the
+// minutes when it is a number.
+void ScanWatchIdle(const std::vector<std::string>& args, std::size_t& i, std::string_view name,
+                   Command& command) {
+  IdleWatchRequest request;
+  std::string shown = args[i];  // as the error names it
+  std::optional<std::string_view> value;
+  if (const std::size_t equals = name.find('='); equals != std::string_view::npos) {
+    value = name.substr(equals + 1);
+  } else if (i + 1 < args.size() && IsWholeNumber(args[i + 1])) {
+    value = args[++i];
+    shown += " " + args[i];
+  }
+  if (value) {
+    const std::optional<std::uint64_t> minutes = WholeNumber(*value, 1, kMaxWatchMinutes);
+    if (!minutes) {
+      command.error = shown + ": needs a whole number of minutes from 1 to " +
+                      std::to_string(kMaxWatchMinutes) + " (none: the IdleMinutes setting)";
+      return;
+    }
+    request.minutes = static_cast<std::uint32_t>(*minutes);
+  }
+  command.watch_idle = request;
+}
 
 // Reads the run option `name` (its value from "name=value" or the next argument).
 // Gives false when `name` is no run option.
@@ -289,7 +317,12 @@ Scan ScanOptions(const std::vector<std::string>& args, Command& command) {
       if (!scan.hosted || scan.hosted->full_screen_host)
         scan.hosted = ModeDecision{SaverMode::kHosted, *id, false};
       ++i;
-    } else if (!name || !ScanRunOption(args, i, *name, command)) {
+    } else if (name == "watch-idle" || (name && name->starts_with("watch-idle="))) {
+      ScanWatchIdle(args, i, *name, command);
+    } else if (const std::size_t first = i; name && ScanRunOption(args, i, *name, command)) {
+      scan.run_args.insert(scan.run_args.end(), args.begin() + static_cast<std::ptrdiff_t>(first),
+                           args.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    } else {
       scan.rest.push_back(arg);
     }
   }
@@ -381,6 +414,13 @@ std::string Usage() {
       "  Exit status 0 when written, 1 when it could not be, 2 for bad options, 3 without\n"
       "  OpenGL, 130 when interrupted (nothing is left behind).\n"
       "\n"
+      "Starting on idle (Linux; one dash or two):\n"
+      "  -watch-idle [minutes]  stay in the background; after this many minutes without\n"
+      "                         input (default: the IdleMinutes setting, 10) start the saver\n"
+      "                         full screen with the options above, wait for it to end and\n"
+      "                         watch again. One watcher per display; SIGTERM ends it and\n"
+      "                         the saver it started.\n"
+      "\n"
       "  -help, --help, -h      this text (-h only on its own)\n"
       "\n"
       "GLIMMERDRIFT_LOG=<file> appends a line per event that matters to <file>.\n";
@@ -396,7 +436,17 @@ Command ParseCommand(const std::vector<std::string>& args, const char* xscreensa
   Scan scan = ScanOptions(args, command);
   if (command.help || !command.error.empty()) return command;
   command.error = RecordingError(command.options, scan);
+  if (command.watch_idle && command.options.record)
+    command.error = "--watch-idle starts the saver on the screen: it goes without --record";
   if (command.options.record || !command.error.empty()) return command;
+  if (command.watch_idle) {
+    // The watcher starts the run mode itself; XSCREENSAVER_WINDOW is the daemon's business.
+    if (scan.hosted || !scan.rest.empty())
+      command.error = "--watch-idle starts the saver itself: it goes with no saver mode, only "
+                      "with the options for the run (the saver it starts takes them)";
+    command.watch_idle->saver_args = std::move(scan.run_args);
+    return command;
+  }
   if (scan.hosted && scan.hosted->full_screen_host && xscreensaver_window != nullptr &&
       *xscreensaver_window != 0) {
     // -root under the XScreenSaver daemon draws into the window it provides, one per

@@ -12,6 +12,7 @@
 // dialog opens, as Windows does for a saver started without arguments.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,8 +22,15 @@
 
 namespace gd {
 
+// --watch-idle [MINUTES]: the idle watcher runs instead of a saver mode.
+struct IdleWatchRequest {
+  std::optional<std::uint32_t> minutes;  // nothing: the IdleMinutes setting
+  std::vector<std::string> saver_args;   // the run options as given, for the saver it starts
+};
+
 struct Command {
   ModeDecision decision;
+  std::optional<IdleWatchRequest> watch_idle;
   RunOptions options;
   bool help = false;
   std::string error;  // not empty: the command line cannot be run

@@ -10,6 +10,7 @@
 
 #include "app/command_line.h"
 #include "app/form1.h"
+#include "app/idle_watcher.h"
 #include "app/message_loop.h"
 #include "app/recorder.h"
 #include "app/saver_windows.h"
@@ -86,5 +87,6 @@ int main(int argc, char** argv) {
     return kExitBadArguments;
   }
   if (command.options.record) return gd::Record(command.options, Seed(command.options), FixRun);
+  if (command.watch_idle) return gd::RunIdleWatcher(*command.watch_idle, gd::OpenIdleWatch);
   return Run(command);
 }
