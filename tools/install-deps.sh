@@ -22,6 +22,7 @@ packages=(
   cmake g++ make pkg-config libx11-dev libxkbcommon-dev libgl-dev libglu1-mesa-dev libstb-dev
   libgtest-dev clang libclang-rt-14-dev libfreetype-dev libfontconfig-dev
   zlib1g-dev libz-mingw-w64-dev
+  libxss-dev libsystemd-dev  # the idle watcher: X11's idle time, D-Bus
   libxrandr-dev libxinerama-dev
   g++-mingw-w64-x86-64 wine wine64
   xvfb xserver-xephyr xauth xdotool x11-utils x11-xserver-utils x11-xkb-utils

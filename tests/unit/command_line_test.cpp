@@ -171,9 +171,54 @@ TEST(ParseCommand, BadRunOptionsAreClearErrors) {
   }
 }
 
+TEST(ParseCommand, WatchIdleTakesMinutesAndPassesTheRunOptionsOn) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::uint32_t> minutes;
+    std::vector<std::string> saver_args;
+  };
+  const Case cases[] = {
+      {{"--watch-idle"}, std::nullopt, {}},
+      {{"-watch-idle", "5"}, 5, {}},
+      {{"--watch-idle=9999"}, 9999, {}},
+      {{"--watch-idle", "-fps"}, std::nullopt, {"-fps"}},
+      {{"-max-fps", "30", "--watch-idle", "1", "--molecules=lsd"}, 1, {"-max-fps", "30", "--molecules=lsd"}},
+      {{"--watch-idle", "12", "-molecule-files", "/m"}, 12, {"-molecule-files", "/m"}},
+  };
+  for (const Case& c : cases) {
+    // XSCREENSAVER_WINDOW in the watcher's surroundings is not its business.
+    const Command command = ParseCommand(c.args, "0x2a");
+    EXPECT_TRUE(command.error.empty()) << Joined(c.args) << ": " << command.error;
+    ASSERT_TRUE(command.watch_idle) << Joined(c.args);
+    EXPECT_EQ(command.watch_idle->minutes, c.minutes) << Joined(c.args);
+    EXPECT_EQ(command.watch_idle->saver_args, c.saver_args) << Joined(c.args);
+  }
+  EXPECT_FALSE(ParseCommand({"/s"}, nullptr).watch_idle);
+}
+
+TEST(ParseCommand, WatchIdleErrors) {
+  const ErrorCase cases[] = {
+      {{"--watch-idle", "0"}, {"--watch-idle", "0", "minutes from 1 to 9999"}},
+      {{"--watch-idle=10000"}, {"--watch-idle=10000", "minutes from 1"}},
+      {{"--watch-idle=soon"}, {"--watch-idle=soon", "minutes"}},
+      {{"--watch-idle=", "/s"}, {"minutes"}},
+      {{"--watch-idle", "/s"}, {"--watch-idle", "no saver mode"}},
+      {{"-root", "--watch-idle"}, {"no saver mode"}},
+      {{"--watch-idle", "5", "/p", "7"}, {"no saver mode"}},
+      {{"--watch-idle", "-molecules", "tea"}, {"\"tea\""}},
+  };
+  for (const ErrorCase& c : cases) {
+    const Command command = ParseCommand(c.args, nullptr);
+    EXPECT_FALSE(command.error.empty()) << Joined(c.args);
+    for (const char* part : c.said)
+      EXPECT_NE(command.error.find(part), std::string::npos) << Joined(c.args) << command.error;
+  }
+}
+
 TEST(Usage, ListsEveryOptionAndMolecule) {
   const std::string usage = Usage();
-  for (const char* option : {"-root", "-window-id <id>", "-fps", "-molecules <a,b,...>", "/p <id>"})
+  for (const char* option : {"-root", "-window-id <id>", "-fps", "-molecules <a,b,...>", "/p <id>",
+                             "-watch-idle [minutes]"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   for (const char* name : MoleculeNames) {
     std::string lower = name;
