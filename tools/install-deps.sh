@@ -23,6 +23,7 @@ packages=(
   libgtest-dev clang libclang-rt-14-dev libfreetype-dev libfontconfig-dev
   zlib1g-dev libz-mingw-w64-dev
   libxss-dev libsystemd-dev  # the idle watcher: X11's idle time, D-Bus
+  mutter dbus-daemon libglib2.0-bin python3-dbus python3-gi systemd  # and its tests
   libxrandr-dev libxinerama-dev
   g++-mingw-w64-x86-64 wine wine64
   xvfb xserver-xephyr xauth xdotool x11-utils x11-xserver-utils x11-xkb-utils
