@@ -3,7 +3,8 @@
 #   cmake --build build-win --target package   Windows installer (build-win/Glimmerdrift-*.exe)
 #
 # Linux: the hack where XScreenSaver looks for it (libexec/xscreensaver), a link on the
-# PATH, its option file for XScreenSaver's settings program and a man page in section 6.
+# PATH, its option file for XScreenSaver's settings program, a man page in section 6 and
+# the idle watcher's systemd user unit.
 # Windows: the .scr alone; the installer (cmake/nsis/NSIS.template.in) puts it into the
 # system folder, where the Screen Saver settings list it.
 
@@ -47,6 +48,8 @@ else()
     file(CREATE_LINK \"${GD_LINK_TARGET}\" \"\${link}\" SYMBOLIC)")
   install(FILES ${GD_LINUX_RESOURCES}/glimmerdrift.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
+  # The idle watcher as a systemd user unit, enabled for nobody.
+  install(FILES ${GD_LINUX_RESOURCES}/glimmerdrift-idle.service DESTINATION lib/systemd/user)
   # Man pages and the changelog are installed compressed, as Debian has them.
   set(GD_MAN_GZ ${CMAKE_BINARY_DIR}/generated/glimmerdrift.6.gz)
   set(GD_CHANGELOG_GZ ${CMAKE_BINARY_DIR}/generated/changelog.gz)
@@ -77,7 +80,8 @@ else()
 28 built-in molecules, caffeine, dopamine and melatonin among them, and
 writes its name over it. The model grows in, changes its colours, sizes and
 drawing modes, bursts apart and re-forms, while glowing particles rise
-through the scene. It runs as an XScreenSaver hack or on its own.")
+through the scene. It runs as an XScreenSaver hack or on its own, and
+starts itself when the session is idle on desktops without XScreenSaver.")
 endif()
 
 include(CPack)

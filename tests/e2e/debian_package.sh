@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package from end to end, as a user of XScreenSaver meets it: CPack builds it,
 # lintian finds no error, it installs into this machine with its files where XScreenSaver
-# looks, the real XScreenSaver daemon of an ordinary user runs it on activation and ends it
-# on deactivation, and removing the package leaves none of its files.
+# looks and the idle watcher's user unit, which systemd accepts, the real XScreenSaver
+# daemon of an ordinary user runs it on activation and ends it on deactivation, and
+# removing the package leaves none of its files.
 #
 # It installs into the machine, so it needs root (CI has it) and skips otherwise; it puts
 # the machine back as it found it: the package removed, the test user deleted.
@@ -100,6 +101,17 @@ dpkg-query -L glimmerdrift >"$WORK/files"
 [ -f /usr/share/xscreensaver/config/glimmerdrift.xml ] || fail "no option file for XScreenSaver"
 [ -f /usr/share/man/man6/glimmerdrift.6.gz ] || fail "no man page in section 6"
 glimmerdrift --help | grep -q -- '-molecules' || fail "glimmerdrift on the PATH does not answer --help"
+
+# The idle watcher's user unit: there, accepted by systemd, enabled for nobody.
+UNIT=/usr/lib/systemd/user/glimmerdrift-idle.service
+[ -f "$UNIT" ] || fail "no systemd user unit for the idle watcher"
+grep -q '^ExecStart=glimmerdrift --watch-idle$' "$UNIT" || fail "the unit does not start the watcher"
+grep -q '^WantedBy=graphical-session.target$' "$UNIT" || fail "the unit is not for the graphical session"
+mkdir -m 700 "$WORK/runtime"
+XDG_RUNTIME_DIR=$WORK/runtime systemd-analyze --user --man=no verify "$UNIT" >"$WORK/verify.log" 2>&1 ||
+  { cat "$WORK/verify.log" >&2; fail "systemd-analyze does not accept the unit"; }
+[ ! -e /etc/systemd/user/graphical-session.target.wants/glimmerdrift-idle.service ] ||
+  fail "the package enabled the idle watcher for everyone"
 
 # --- The XScreenSaver daemon of an ordinary user runs it ---------------------------------------
 if ! id "$TEST_USER" >/dev/null 2>&1; then
