@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/log.h"
 #include "platform/stop_flag.h"
 #include "platform/x11/x11_error_trap.h"
 #include "platform/x11/x11_wait.h"
@@ -44,13 +45,18 @@ class X11IdleSource final : public IdleSource {
       if (*idle >= seconds) return WaitResult::kDone;
       const int fd = WaitReadable({wake_fd_, ConnectionNumber(display_)},
                                   seconds - *idle + kWakeMargin);
-      // Nothing is asked of the server in between: readable means it closed the
-      // connection, and Xlib's I/O error handler ends the process.
-      if (fd == ConnectionNumber(display_)) XPending(display_);
+      // No events are selected, but every client gets MappingNotify: drop what came. A
+      // closed connection ends the process through Xlib's I/O error handler.
+      if (fd == ConnectionNumber(display_)) DropEvents();
     }
   }
 
  private:
+  void DropEvents() {
+    XEvent event;
+    while (XPending(display_) > 0) XNextEvent(display_, &event);
+  }
+
   // The server's idle time, counted from CountFromNow() at the earliest.
   std::optional<double> IdleSeconds() {
     if (info_ == nullptr || !XScreenSaverQueryInfo(display_, DefaultRootWindow(display_), info_)) {
@@ -67,6 +73,22 @@ class X11IdleSource final : public IdleSource {
   double counted_from_ = MonotonicSeconds();
   std::string error_;
 };
+
+// XScreenSaver's daemon marks the root window with its version while it runs.
+bool XScreenSaverDaemonRuns(Display* display) {
+  const Atom version = XInternAtom(display, "_SCREENSAVER_VERSION", True);
+  if (version == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const bool marked = XGetWindowProperty(display, DefaultRootWindow(display), version, 0, 16,
+                                         False, AnyPropertyType, &type, &format, &count, &after,
+                                         &data) == Success &&
+                      type != None;
+  if (data != nullptr) XFree(data);
+  return marked;
+}
 
 }  // namespace
 
@@ -88,6 +110,9 @@ std::unique_ptr<IdleSource> OpenX11IdleSource(int wake_fd, std::string& error) {
     error = std::string("the X display ") + name + " has no MIT-SCREEN-SAVER extension";
     return nullptr;
   }
+  if (XScreenSaverDaemonRuns(display))
+    log::Warning("idle: XScreenSaver runs on " + std::string(name) +
+                 " and starts its own saver too: choose Glimmerdrift there, or stop one of them");
   return std::make_unique<X11IdleSource>(display, wake_fd);
 }
 
