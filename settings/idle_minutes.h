@@ -11,8 +11,8 @@
 
 namespace gd {
 
-inline constexpr std::uint32_t kDefaultIdleMinutes = 10;
-inline constexpr std::uint32_t kIdleMinutesLimit = 9999;  // as Windows' own wait box takes it
+inline constexpr std::uint32_t kIdleMinutesDefault = 10;
+inline constexpr std::uint32_t kIdleMinutesMax = 9999;  // as Windows' own wait box takes it
 
 std::uint32_t LoadIdleMinutes(std::string_view key = kSettingsKey);
 
