@@ -442,8 +442,9 @@ Command ParseCommand(const std::vector<std::string>& args, const char* xscreensa
   if (command.watch_idle) {
     // The watcher starts the run mode itself; XSCREENSAVER_WINDOW is the daemon's business.
     if (scan.hosted || !scan.rest.empty())
-      command.error = "--watch-idle starts the saver itself: it goes with no saver mode, only "
-                      "with the options for the run (the saver it starts takes them)";
+      command.error =
+          "--watch-idle starts the saver itself: it goes with no saver mode, only "
+          "with the options for the run (the saver it starts takes them)";
     command.watch_idle->saver_args = std::move(scan.run_args);
     return command;
   }

@@ -102,12 +102,8 @@ int RunIdleWatcher(const IdleWatchRequest& request, OpenIdleWatchFunction open) 
   IdleWatch watch = open(request.saver_args);
   switch (watch.status) {
     case IdleWatch::kReady: break;
-    case IdleWatch::kAlreadyWatching:
-      log::Warning(watch.error);
-      return kExitAlreadyWatching;
-    default:
-      log::Warning("idle: " + watch.error);
-      return kExitNoIdleSource;
+    case IdleWatch::kAlreadyWatching: log::Warning(watch.error); return kExitAlreadyWatching;
+    default: log::Warning("idle: " + watch.error); return kExitNoIdleSource;
   }
   return WatchIdle(*watch.source, *watch.session, settings);
 }

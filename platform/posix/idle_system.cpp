@@ -42,8 +42,7 @@ std::string SessionDisplay() {
 bool WaylandCompositorAnswers() {
   const std::string name = Environment("WAYLAND_DISPLAY");
   if (name.empty()) return false;
-  const std::string path =
-      name[0] == '/' ? name : Environment("XDG_RUNTIME_DIR") + "/" + name;
+  const std::string path = name[0] == '/' ? name : Environment("XDG_RUNTIME_DIR") + "/" + name;
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof address.sun_path) return false;

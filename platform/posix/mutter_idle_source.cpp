@@ -43,8 +43,8 @@ class MutterIdleSource final : public IdleSource {
   }
 
   std::optional<double> IdleSeconds() {
-    const MessagePtr reply = CallMethod(bus_.get(), kService, kCorePath, kService, "GetIdletime",
-                                        error_);
+    const MessagePtr reply =
+        CallMethod(bus_.get(), kService, kCorePath, kService, "GetIdletime", error_);
     std::uint64_t ms = 0;
     if (!reply || sd_bus_message_read(reply.get(), "t", &ms) < 0) return std::nullopt;
     return static_cast<double>(ms) / 1000;
@@ -126,8 +126,9 @@ class MutterIdleSource final : public IdleSource {
         const int bus_ms = static_cast<int>(std::ceil(std::clamp(bus_left, 0.0, 3600.0) * 1000));
         timeout_ms = timeout_ms < 0 ? bus_ms : std::min(timeout_ms, bus_ms);
       }
-      pollfd fds[2] = {{sd_bus_get_fd(bus_.get()), static_cast<short>(sd_bus_get_events(bus_.get())), 0},
-                       {wake_fd_, POLLIN, 0}};
+      pollfd fds[2] = {
+          {sd_bus_get_fd(bus_.get()), static_cast<short>(sd_bus_get_events(bus_.get())), 0},
+          {wake_fd_, POLLIN, 0}};
       ::poll(fds, wake_fd_ >= 0 ? 2 : 1, timeout_ms);
     }
   }

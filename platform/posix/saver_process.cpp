@@ -73,8 +73,8 @@ SaverRun RunChildProcess(const std::string& path, const std::vector<std::string>
   argv.push_back(nullptr);
   pid_t pid = 0;
   const SpawnAttributes attributes;
-  if (const int error = posix_spawn(&pid, path.c_str(), nullptr, attributes.get(), argv.data(),
-                                    environ);
+  if (const int error =
+          posix_spawn(&pid, path.c_str(), nullptr, attributes.get(), argv.data(), environ);
       error != 0) {
     run.error = path + ": " + std::strerror(error);
     return run;

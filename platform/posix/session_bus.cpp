@@ -57,8 +57,8 @@ std::optional<std::string> DescribeIdleInhibitor(sd_bus* bus) {
   constexpr const char* kService = "org.gnome.SessionManager";
   constexpr const char* kInhibitor = "org.gnome.SessionManager.Inhibitor";
   std::string error;
-  const MessagePtr list = CallMethod(bus, kService, "/org/gnome/SessionManager", kService,
-                                     "GetInhibitors", error);
+  const MessagePtr list =
+      CallMethod(bus, kService, "/org/gnome/SessionManager", kService, "GetInhibitors", error);
   for (const std::string& path : ReadObjectPaths(list.get())) {
     const MessagePtr flags = CallMethod(bus, kService, path.c_str(), kInhibitor, "GetFlags", error);
     std::uint32_t value = 0;
@@ -115,11 +115,11 @@ BusPtr OpenSystemBus(std::string& error) {
   return Configured(bus);
 }
 
-MessagePtr CallMethod(sd_bus* bus, const char* destination, const char* path,
-                      const char* interface, const char* member, std::string& error,
-                      const char* types, ...) {
+MessagePtr CallMethod(sd_bus* bus, const char* destination, const char* path, const char* interface,
+                      const char* member, std::string& error, const char* types, ...) {
   sd_bus_message* call = nullptr;
-  if (const int r = sd_bus_message_new_method_call(bus, &call, destination, path, interface, member);
+  if (const int r =
+          sd_bus_message_new_method_call(bus, &call, destination, path, interface, member);
       r < 0) {
     error = ErrorText(r, nullptr);
     return nullptr;
@@ -183,8 +183,8 @@ bool SessionHolds::Locked() {
   sd_bus_error error = SD_BUS_ERROR_NULL;
   int locked = 0;
   const int r = sd_bus_get_property_trivial(bus, "org.freedesktop.login1", session->c_str(),
-                                            "org.freedesktop.login1.Session", "LockedHint",
-                                            &error, 'b', &locked);
+                                            "org.freedesktop.login1.Session", "LockedHint", &error,
+                                            'b', &locked);
   sd_bus_error_free(&error);
   return r >= 0 && locked != 0;
 }

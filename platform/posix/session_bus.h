@@ -41,9 +41,8 @@ BusPtr OpenSystemBus(std::string& error);
 
 // Calls a method without starting its service; `types` and what follows are its arguments
 // as sd_bus_message_append takes them. The reply, or nothing with the reason in `error`.
-MessagePtr CallMethod(sd_bus* bus, const char* destination, const char* path,
-                      const char* interface, const char* member, std::string& error,
-                      const char* types = nullptr, ...);
+MessagePtr CallMethod(sd_bus* bus, const char* destination, const char* path, const char* interface,
+                      const char* member, std::string& error, const char* types = nullptr, ...);
 
 class SessionHolds {
  public:

@@ -6,8 +6,9 @@ namespace gd {
 IdleWatch OpenIdleWatch(const std::vector<std::string>&) {
   IdleWatch watch;
   watch.status = IdleWatch::kUnsupported;
-  watch.error = "on Windows the system starts the screen saver itself: choose the wait in its "
-                "Screen Saver settings";
+  watch.error =
+      "on Windows the system starts the screen saver itself: choose the wait in its "
+      "Screen Saver settings";
   return watch;
 }
 

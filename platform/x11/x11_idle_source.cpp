@@ -43,8 +43,8 @@ class X11IdleSource final : public IdleSource {
       const std::optional<double> idle = IdleSeconds();
       if (!idle) return WaitResult::kLost;
       if (*idle >= seconds) return WaitResult::kDone;
-      const int fd = WaitReadable({wake_fd_, ConnectionNumber(display_)},
-                                  seconds - *idle + kWakeMargin);
+      const int fd =
+          WaitReadable({wake_fd_, ConnectionNumber(display_)}, seconds - *idle + kWakeMargin);
       // No events are selected, but every client gets MappingNotify: drop what came. A
       // closed connection ends the process through Xlib's I/O error handler.
       if (fd == ConnectionNumber(display_)) DropEvents();
@@ -82,10 +82,10 @@ bool XScreenSaverDaemonRuns(Display* display) {
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  const bool marked = XGetWindowProperty(display, DefaultRootWindow(display), version, 0, 16,
-                                         False, AnyPropertyType, &type, &format, &count, &after,
-                                         &data) == Success &&
-                      type != None;
+  const bool marked =
+      XGetWindowProperty(display, DefaultRootWindow(display), version, 0, 16, False,
+                         AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+      type != None;
   if (data != nullptr) XFree(data);
   return marked;
 }

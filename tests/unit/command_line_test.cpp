@@ -182,7 +182,9 @@ TEST(ParseCommand, WatchIdleTakesMinutesAndPassesTheRunOptionsOn) {
       {{"-watch-idle", "5"}, 5, {}},
       {{"--watch-idle=9999"}, 9999, {}},
       {{"--watch-idle", "-fps"}, std::nullopt, {"-fps"}},
-      {{"-max-fps", "30", "--watch-idle", "1", "--molecules=lsd"}, 1, {"-max-fps", "30", "--molecules=lsd"}},
+      {{"-max-fps", "30", "--watch-idle", "1", "--molecules=lsd"},
+       1,
+       {"-max-fps", "30", "--molecules=lsd"}},
       {{"--watch-idle", "12", "-molecule-files", "/m"}, 12, {"-molecule-files", "/m"}},
   };
   for (const Case& c : cases) {

@@ -52,8 +52,8 @@ T Next(std::deque<T>& script, T otherwise) {
 // What the system answers, in order; an empty script answers as an idle desktop with
 // nothing holding the saver off would, and WaitForIdle then stops the watcher.
 struct Script {
-  std::deque<WaitResult> waits;        // WaitForIdle
-  std::deque<std::string> holds;       // per look: "locked", "inhibited <what>" or ""
+  std::deque<WaitResult> waits;          // WaitForIdle
+  std::deque<std::string> holds;         // per look: "locked", "inhibited <what>" or ""
   std::deque<std::optional<bool>> idle;  // IsIdle after a hold's sleep
   std::deque<WaitResult> sleeps;
   std::deque<SaverRun> runs;
