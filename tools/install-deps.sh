@@ -15,6 +15,7 @@ run_packages=(
   cmake g++ make pkg-config libx11-dev libxkbcommon-dev libgl-dev libglu1-mesa-dev libstb-dev
   libfreetype-dev libfontconfig-dev zlib1g-dev libxrandr-dev libxinerama-dev
   libegl-dev libwebp-dev libgl1-mesa-dri fonts-liberation2 x11-utils
+  libxss-dev libsystemd-dev  # the idle watcher: X11's idle time, D-Bus
 )
 virtual_display_packages=(xvfb xauth imagemagick)
 
@@ -22,7 +23,6 @@ packages=(
   cmake g++ make pkg-config libx11-dev libxkbcommon-dev libgl-dev libglu1-mesa-dev libstb-dev
   libgtest-dev clang libclang-rt-14-dev libfreetype-dev libfontconfig-dev
   zlib1g-dev libz-mingw-w64-dev
-  libxss-dev libsystemd-dev  # the idle watcher: X11's idle time, D-Bus
   mutter dbus-daemon libglib2.0-bin python3-dbus python3-gi systemd  # and its tests
   libxrandr-dev libxinerama-dev
   g++-mingw-w64-x86-64 wine wine64
