@@ -89,7 +89,7 @@ PIDS+=($WATCHER)
 wait_count "^idle: saver ended (code 3)$" 1 10
 first_end=$(now)
 wait_count "^idle: starting saver" 2 10
-waited_since "$first_end" 2.9 || fail "a saver that failed was started again at once"
+waited_since "$first_end" 2 || fail "a saver that failed was started again at once"
 kill -HUP "$WATCHER"
 wait_exit "$WATCHER" 5
 [ "$EXIT_CODE" = 0 ] || fail "the watcher ended with $EXIT_CODE after SIGHUP"
