@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "platform/log.h"
-#include "settings/idle_minutes.h"
+#include "settings/settings_store.h"
 
 namespace gd {
 namespace {
@@ -41,6 +41,18 @@ HoldEnd WaitOutHold(IdleSource& source, IdleSession& session, const IdleWatchSet
 int SourceLost(IdleSource& source) {
   log::Warning("idle: " + source.Name() + " failed: " + source.Error());
   return kExitNoIdleSource;
+}
+
+// IdleMinutes, which the store reads before the dialog's values and never throws for: a
+// file that cannot be read, or a bad dialog value, is warned about and changes nothing here.
+std::uint32_t IdleMinutesSetting() {
+  TSaverSettings settings;
+  try {
+    LoadSettings(settings);
+  } catch (const SettingsError& error) {
+    log::Warning(std::string("settings: ") + error.what());
+  }
+  return settings.IdleMinutes;
 }
 
 // Seconds from GLIMMERDRIFT_IDLE_SECONDS (a whole number from 1), for tests.
@@ -88,7 +100,7 @@ int RunIdleWatcher(const IdleWatchRequest& request, OpenIdleWatchFunction open) 
     settings.seconds = *seconds;
     settings.amount = std::to_string(static_cast<long>(*seconds)) + " s";
   } else {
-    const std::uint32_t minutes = request.minutes ? *request.minutes : LoadIdleMinutes();
+    const std::uint32_t minutes = request.minutes ? *request.minutes : IdleMinutesSetting();
     if (minutes == 0) {
       log::Line("idle: IdleMinutes is 0: the saver never starts on idle");
       std::fputs("glimmerdrift: IdleMinutes is 0: the saver never starts on idle\n", stderr);

@@ -208,6 +208,7 @@ TEST(ParseCommand, WatchIdleErrors) {
       {{"-root", "--watch-idle"}, {"no saver mode"}},
       {{"--watch-idle", "5", "/p", "7"}, {"no saver mode"}},
       {{"--watch-idle", "-molecules", "tea"}, {"\"tea\""}},
+      {{"--watch-idle", "--record", "x.webp"}, {"--watch-idle", "without --record"}},
   };
   for (const ErrorCase& c : cases) {
     const Command command = ParseCommand(c.args, nullptr);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/registry.h"
-#include "settings/idle_minutes.h"
+#include "settings/settings_store.h"
 #include "temp_config.h"
 #include "temp_dir.h"
 
@@ -244,23 +244,29 @@ TEST(RunIdleWatcher, TakesTheIdleTimeFromTheCommandLineTheSettingOrTheTestKnob) 
     std::optional<std::uint32_t> minutes;  // --watch-idle N
     std::optional<std::uint32_t> stored;   // IdleMinutes
     const char* test_seconds;              // GLIMMERDRIFT_IDLE_SECONDS
+    bool bad_dialog_value;                 // isShowFPS stored as text
     int opens;
     std::vector<double> waited;
     std::string watching;  // the first log line
   };
   const Case cases[] = {
-      {"the default", std::nullopt, std::nullopt, nullptr, 1, {600}, "10 min"},
-      {"the setting", std::nullopt, 7, nullptr, 1, {420}, "7 min"},
-      {"the command line over the setting", 5, 7, nullptr, 1, {300}, "5 min"},
-      {"IdleMinutes 0: never starts, nothing opened", std::nullopt, 0, nullptr, 0, {}, ""},
-      {"the test knob over both", 5, 0, "3", 1, {3}, "3 s"},
-      {"a bad test knob is no knob", 5, std::nullopt, "3x", 1, {300}, "5 min"},
+      {"the default", std::nullopt, std::nullopt, nullptr, false, 1, {600}, "10 min"},
+      {"the setting", std::nullopt, 7, nullptr, false, 1, {420}, "7 min"},
+      {"the setting beside a bad dialog value", std::nullopt, 7, nullptr, true, 1, {420}, "7 min"},
+      {"the command line over the setting", 5, 7, nullptr, false, 1, {300}, "5 min"},
+      {"IdleMinutes 0: never starts, nothing opened", std::nullopt, 0, nullptr, false, 0, {}, ""},
+      {"the test knob over both", 5, 0, "3", false, 1, {3}, "3 s"},
+      {"a bad test knob is no knob", 5, std::nullopt, "3x", false, 1, {300}, "5 min"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const test::ScopedConfigHome home;
     const ScopedLog log;
     if (c.stored) StoreIdleMinutes(*c.stored);
+    if (c.bad_dialog_value) {
+      const std::uint8_t text[] = {'1', 0};
+      ASSERT_TRUE(OpenCurrentUserKey(kSettingsKey, true)->Write("isShowFPS", kRegString, text));
+    }
     if (c.test_seconds) ::setenv("GLIMMERDRIFT_IDLE_SECONDS", c.test_seconds, 1);
     g_opened = {};
     IdleWatchRequest request;
@@ -273,7 +279,7 @@ TEST(RunIdleWatcher, TakesTheIdleTimeFromTheCommandLineTheSettingOrTheTestKnob) 
     if (c.opens > 0) {
       EXPECT_EQ(g_opened.saver_args, request.saver_args);
       ASSERT_FALSE(log.Lines().empty());
-      EXPECT_EQ(log.Lines()[0], "idle: watching via recording, " + c.watching);
+      EXPECT_EQ(log.Lines().back(), "idle: watching via recording, " + c.watching);
     }
   }
 }
