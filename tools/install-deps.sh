@@ -23,7 +23,7 @@ packages=(
   cmake g++ make pkg-config libx11-dev libxkbcommon-dev libgl-dev libglu1-mesa-dev libstb-dev
   libgtest-dev clang libclang-rt-14-dev libfreetype-dev libfontconfig-dev
   zlib1g-dev libz-mingw-w64-dev
-  mutter dbus-daemon libglib2.0-bin python3-dbus python3-gi systemd  # and its tests
+  mutter dbus-daemon libglib2.0-bin python3-dbus python3-gi systemd  # the idle watcher's tests
   libxrandr-dev libxinerama-dev
   g++-mingw-w64-x86-64 wine wine64
   xvfb xserver-xephyr xauth xdotool x11-utils x11-xserver-utils x11-xkb-utils
