@@ -24,6 +24,8 @@ namespace gd {
 struct Command {
   ModeDecision decision;
   RunOptions options;
+  // -backend, else X11 for the forms that name an X window, else the system's choice.
+  Backend backend = Backend::kAny;
   bool help = false;
   std::string error;  // not empty: the command line cannot be run
 };

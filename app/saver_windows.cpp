@@ -32,6 +32,7 @@ SaverWindows::SaverWindows(Platform& platform, RandomSource& random)
 
 // The windows go before their forms: a closing window still calls its form.
 SaverWindows::~SaverWindows() {
+  if (saver_ != nullptr) platform_.WatchMonitors(nullptr);
   for (View& view : views_) view.window.reset();
 }
 
@@ -42,43 +43,98 @@ bool SaverWindows::Open(TScreenSaver& saver, std::string& error) {
     ScaleOverlays(Primary(), monitors.front().dpi);
     return Show(views_.front(), saver, options, error);
   }
+  saver_ = &saver;
   const std::vector<Monitor> monitors = platform_.Monitors();
   for (std::size_t i = 0; i < monitors.size(); ++i) {
-    if (i > 0) {
-      views_.push_back({std::make_unique<TForm1>(platform_, random_), nullptr});
-      TForm1& form = *views_.back().form;
-      form.OwnsSaverFlag = false;
-      form.AttachScreenSaver(&saver);
-      // The run's options hold for every monitor.
-      form.CommandLineOptions = Primary().CommandLineOptions;
-      form.MoleculeFilesOption = Primary().MoleculeFilesOption;
-      form.FirstMolecule = Primary().FirstMolecule;
-      form.FixedLook = Primary().FixedLook;
-      form.Guard([&] { form.FormCreate(); });
-    }
-    View& view = views_.back();
-    view.form->MonitorIndex = static_cast<int>(i);
-    view.form->MonitorArea = monitors[i];
-    ScaleOverlays(*view.form, monitors[i].dpi);
-    WindowOptions on_monitor = options;
-    on_monitor.monitor = monitors[i];
     std::string reason;
-    if (!Show(view, saver, on_monitor, reason)) {
-      if (i == 0) {
-        error = reason;
-        return false;
-      }
-      log::Line("error: no window on monitor " + std::to_string(i) + ": " + reason);
-      views_.pop_back();
-      continue;
+    if (AddMonitor(monitors[i], reason)) continue;
+    if (i == 0) {
+      error = reason;
+      return false;
     }
-    if (i > 0) forms_.push_back(view.form.get());
+    log::Line("error: no window on monitor " + std::to_string(i) + ": " + reason);
   }
+  platform_.WatchMonitors(this);
   return true;
 }
 
+bool SaverWindows::AddMonitor(const Monitor& monitor, std::string& error) {
+  const bool primary_free = views_.front().window == nullptr;
+  if (!primary_free) {
+    views_.push_back({std::make_unique<TForm1>(platform_, random_), nullptr});
+    TForm1& form = *views_.back().form;
+    form.OwnsSaverFlag = false;
+    form.AttachScreenSaver(saver_);
+    // The run's options hold for every monitor.
+    form.CommandLineOptions = Primary().CommandLineOptions;
+    form.MoleculeFilesOption = Primary().MoleculeFilesOption;
+    form.FirstMolecule = Primary().FirstMolecule;
+    form.FixedLook = Primary().FixedLook;
+    form.Guard([&] { form.FormCreate(); });
+  }
+  View& view = primary_free ? views_.front() : views_.back();
+  view.form->MonitorIndex = next_monitor_index_++;
+  view.form->MonitorArea = monitor;
+  ScaleOverlays(*view.form, monitor.dpi);
+  WindowOptions on_monitor = saver_->MainWindowOptions();
+  on_monitor.monitor = monitor;
+  // The primary taking a new monitor is not shown again: it would read the saver flag it
+  // switched off itself.
+  if (!Show(view, *saver_, on_monitor, error, !(primary_free && primary_shown_))) {
+    if (!primary_free) views_.pop_back();
+    return false;
+  }
+  if (primary_free) primary_shown_ = true;
+  if (!primary_free) forms_.push_back(view.form.get());
+  return true;
+}
+
+void SaverWindows::OnMonitorAdded(const Monitor& monitor) {
+  changes_.push_back({true, monitor});
+}
+
+void SaverWindows::OnMonitorRemoved(const Monitor& monitor) {
+  changes_.push_back({false, monitor});
+}
+
+void SaverWindows::FollowMonitors() {
+  if (changes_.empty()) return;
+  const std::vector<MonitorChange> changes = std::move(changes_);
+  changes_.clear();
+  for (const MonitorChange& change : changes) {
+    if (!change.added) {
+      DropMonitor(change.monitor);
+      continue;
+    }
+    std::string error;
+    if (!AddMonitor(change.monitor, error))
+      log::Line("error: no window on the monitor plugged in: " + error);
+  }
+}
+
+void SaverWindows::DropMonitor(const Monitor& monitor) {
+  for (std::size_t i = 0; i < views_.size(); ++i) {
+    View& view = views_[i];
+    if (view.window == nullptr || monitor.id == 0 || view.form->MonitorArea.id != monitor.id)
+      continue;
+    log::Line("window: dropped with monitor " + std::to_string(view.form->MonitorIndex));
+    saver_->WindowGone(*view.window);
+    if (i == 0) {
+      // The primary form holds the saver flag and the cursor poll: it stays, undrawn.
+      view.form->DetachWindow();
+      view.window.reset();
+      return;
+    }
+    view.form->OnClose();
+    view.window.reset();
+    std::erase(forms_, view.form.get());
+    views_.erase(views_.begin() + static_cast<std::ptrdiff_t>(i));
+    return;
+  }
+}
+
 bool SaverWindows::Show(View& view, TScreenSaver& saver, WindowOptions options,
-                        std::string& error) {
+                        std::string& error, bool form_show) {
   TForm1& form = *view.form;
   view.window = platform_.CreateWindow(options, form);
   if (!view.window) {
@@ -86,7 +142,7 @@ bool SaverWindows::Show(View& view, TScreenSaver& saver, WindowOptions options,
     return false;
   }
   form.AttachWindow(view.window.get());
-  form.Guard([&] { form.FormShow(); });
+  if (form_show) form.Guard([&] { form.FormShow(); });
   view.window->Show();
   saver.WindowShown(*view.window);
   log::Line("window: shown " + Geometry(*view.window, options));

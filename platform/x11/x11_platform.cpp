@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "platform/log.h"
-#include "platform/posix/allocator.h"
 #include "platform/x11/x11_error_trap.h"
 #include "platform/x11/x11_instance_lock.h"
 #include "platform/x11/x11_keys.h"
@@ -22,11 +21,6 @@
 #include "platform/x11/x11_window.h"
 
 namespace gd {
-
-std::unique_ptr<Platform> CreateSystemPlatform() {
-  KeepLargeBlocksReturnable();
-  return std::make_unique<x11::X11Platform>();
-}
 
 namespace x11 {
 namespace {
@@ -85,7 +79,7 @@ X11Platform::~X11Platform() {
 std::unique_ptr<Window> X11Platform::CreateWindow(const WindowOptions& options,
                                                   WindowEvents& events) {
   if (display_ == nullptr) {
-    last_error_ = "cannot open display";
+    last_error_ = no_display_reason_;
     return nullptr;
   }
   std::string error;
