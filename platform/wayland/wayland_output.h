@@ -50,8 +50,10 @@ class WaylandOutput {
   std::uint32_t name() const { return name_; }
   const std::string& connector() const { return connector_; }
   const OutputInfo& info() const { return info_; }
-  // Every property has come at least once.
-  bool ready() const { return done_ && info_.mode_width > 0; }
+  // Every property has come at least once (with xdg-output, its logical ones too).
+  bool ready() const {
+    return done_ && info_.mode_width > 0 && (xdg_output_ == nullptr || info_.logical_width > 0);
+  }
   bool announced = false;  // reported to the platform's MonitorEvents
 
  private:

@@ -57,6 +57,7 @@ bool WaylandWindow::Build(std::string& error) {
   }
   const Globals& globals = platform_->globals();
   const WaylandOutput* output = platform_->FindOutput(options_.monitor.id);
+  name_ = output != nullptr && !output->connector().empty() ? output->connector() : options_.title;
   if (options_.kind == WindowKind::kFullScreen) {
     // Until the compositor says: the output's size in the layout, at its whole scale.
     if (output != nullptr) {
@@ -243,12 +244,6 @@ void WaylandWindow::SetIdleInhibited(bool inhibited) {
   }
 }
 
-std::string WaylandWindow::Name() const {
-  if (platform_ != nullptr && options_.kind == WindowKind::kFullScreen)
-    if (const WaylandOutput* output = platform_->FindOutput(options_.monitor.id))
-      if (!output->connector().empty()) return output->connector();
-  return options_.title;
-}
 
 void WaylandWindow::LoseWindow() {
   gone_ = true;

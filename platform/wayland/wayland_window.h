@@ -77,7 +77,7 @@ class WaylandWindow final : public Window {
   int LayoutX() const { return options_.monitor.x; }
   int LayoutY() const { return options_.monitor.y; }
   // A name for the log: the output's connector, or the title.
-  std::string Name() const;
+  const std::string& Name() const { return name_; }
 
  private:
   static const xdg_surface_listener kSurfaceListener;
@@ -101,6 +101,7 @@ class WaylandWindow final : public Window {
   WaylandPlatform* platform_;
   WindowEvents& events_;
   WindowOptions options_;
+  std::string name_;
   wl_surface* surface_ = nullptr;
   xdg_surface* xdg_surface_ = nullptr;
   xdg_toplevel* toplevel_ = nullptr;
