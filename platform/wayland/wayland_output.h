@@ -54,7 +54,7 @@ class WaylandOutput {
   bool ready() const {
     return done_ && info_.mode_width > 0 && (xdg_output_ == nullptr || info_.logical_width > 0);
   }
-  bool announced = false;  // reported to the platform's MonitorEvents
+  bool announced = false;  // told of, in Monitors() or to the platform's MonitorEvents
 
  private:
   static const wl_output_listener kListener;

@@ -107,7 +107,6 @@ void WaylandPlatform::Connect() {
     outputs_.clear();
     return;
   }
-  for (const auto& output : outputs_) output->announced = output->ready();
   initial_outputs_known_ = true;
 }
 
@@ -196,16 +195,25 @@ void WaylandPlatform::RemoveOutput(uint32_t name) {
     monitor_events_->OnMonitorRemoved(MonitorOf(output->info(), name, false));
 }
 
+// An output is told of once, either in Monitors() or to the MonitorEvents, whichever comes
+// first after it is ready: the owner of the windows never misses one nor hears of one twice.
 void WaylandPlatform::OutputChanged(WaylandOutput& output) {
-  if (!initial_outputs_known_ || !output.ready()) return;
-  if (!output.announced) {
-    output.announced = true;
-    const Monitor monitor = MonitorOf(output.info(), output.name(), false);
-    log::Line("wayland: output " + output.connector() + " added " + std::to_string(monitor.width) +
-              "x" + std::to_string(monitor.height) + "+" + std::to_string(monitor.x) + "+" +
-              std::to_string(monitor.y));
-    if (monitor_events_ != nullptr) monitor_events_->OnMonitorAdded(monitor);
-  }
+  if (initial_outputs_known_) Announce(output);
+}
+
+void WaylandPlatform::Announce(WaylandOutput& output) {
+  if (output.announced || !output.ready() || monitor_events_ == nullptr) return;
+  output.announced = true;
+  const Monitor monitor = MonitorOf(output.info(), output.name(), false);
+  log::Line("wayland: output " + output.connector() + " added " + std::to_string(monitor.width) +
+            "x" + std::to_string(monitor.height) + "+" + std::to_string(monitor.x) + "+" +
+            std::to_string(monitor.y));
+  monitor_events_->OnMonitorAdded(monitor);
+}
+
+void WaylandPlatform::WatchMonitors(MonitorEvents* events) {
+  monitor_events_ = events;
+  for (const auto& output : outputs_) Announce(*output);
 }
 
 const WaylandOutput* WaylandPlatform::FindOutput(std::uint32_t name) const {
@@ -215,7 +223,7 @@ const WaylandOutput* WaylandPlatform::FindOutput(std::uint32_t name) const {
   return nullptr;
 }
 
-std::vector<Monitor> WaylandPlatform::Monitors() {
+std::vector<Monitor> WaylandPlatform::ReadyMonitors() const {
   std::vector<const WaylandOutput*> ready;
   for (const auto& output : outputs_)
     if (output->ready()) ready.push_back(output.get());
@@ -230,15 +238,23 @@ std::vector<Monitor> WaylandPlatform::Monitors() {
   return monitors;
 }
 
+std::vector<Monitor> WaylandPlatform::Monitors() {
+  for (const auto& output : outputs_)
+    if (output->ready()) output->announced = true;
+  return ReadyMonitors();
+}
+
 int WaylandPlatform::ScreenWidth() {
   int right = 0;
-  for (const Monitor& monitor : Monitors()) right = std::max(right, monitor.x + monitor.width);
+  for (const Monitor& monitor : ReadyMonitors())
+    right = std::max(right, monitor.x + monitor.width);
   return right;
 }
 
 int WaylandPlatform::ScreenHeight() {
   int bottom = 0;
-  for (const Monitor& monitor : Monitors()) bottom = std::max(bottom, monitor.y + monitor.height);
+  for (const Monitor& monitor : ReadyMonitors())
+    bottom = std::max(bottom, monitor.y + monitor.height);
   return bottom;
 }
 

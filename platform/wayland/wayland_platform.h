@@ -82,7 +82,7 @@ class WaylandPlatform final : public Platform, private KeyboardEvents {
   std::unique_ptr<Window> CreateWindow(const WindowOptions& options, WindowEvents& events) override;
   bool IsWindow(NativeWindow) override { return false; }
   bool ProcessMessages() override;
-  void WatchMonitors(MonitorEvents* events) override { monitor_events_ = events; }
+  void WatchMonitors(MonitorEvents* events) override;
   void WaitForMessages(double seconds) override;
   void Sleep(int milliseconds) override;
   void Quit() override { quit_ = true; }
@@ -146,6 +146,9 @@ class WaylandPlatform final : public Platform, private KeyboardEvents {
   static void HandlePointerAxisValue120(void*, wl_pointer*, uint32_t, int32_t) {}
 
   void Connect();
+  // The ready outputs as monitors, the one at the layout's top-left first.
+  std::vector<Monitor> ReadyMonitors() const;
+  void Announce(WaylandOutput& output);
   void AddOutput(wl_registry* registry, uint32_t name, uint32_t version);
   void RemoveOutput(uint32_t name);
   void OnKeyDown(wl_surface* focus, const KeyDown& key) override;
