@@ -8,10 +8,11 @@ namespace {
 
 // "WxH", and "+X+Y" for a window covering a monitor.
 std::string Geometry(const Window& window, const WindowOptions& options) {
-  std::string text =
-      std::to_string(window.ClientWidth()) + "x" + std::to_string(window.ClientHeight());
+  std::string text = std::to_string(window.ClientWidth());
+  text.append("x").append(std::to_string(window.ClientHeight()));
   if (options.kind == WindowKind::kFullScreen && options.monitor.width > 0)
-    text += "+" + std::to_string(options.monitor.x) + "+" + std::to_string(options.monitor.y);
+    text.append("+").append(std::to_string(options.monitor.x)).append("+").append(
+        std::to_string(options.monitor.y));
   return text;
 }
 

@@ -3,7 +3,10 @@
 #include <EGL/eglext.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
+
+#include "platform/log.h"
 
 namespace gd::wayland {
 
@@ -59,6 +62,12 @@ bool EglDisplay::Open(wl_display* display, std::string& error) {
   return ChooseConfig(error);
 }
 
+EGLint EglDisplay::Size(EGLConfig config, EGLint attribute) const {
+  EGLint value = 0;
+  eglGetConfigAttrib(display_, config, attribute, &value);
+  return value;
+}
+
 bool EglDisplay::ChooseConfig(std::string& error) {
   for (const EGLint depth : {24, 16}) {
     // clang-format off
@@ -72,17 +81,22 @@ bool EglDisplay::ChooseConfig(std::string& error) {
     std::vector<EGLConfig> configs(static_cast<std::size_t>(count));
     eglChooseConfig(display_, wanted, configs.data(), count, &count);
     configs.resize(static_cast<std::size_t>(count));
-    // The best of them without alpha: an alpha channel would let the desktop show through
-    // wherever the renderer leaves alpha below 1.
+    // 8 bits a channel without alpha: an alpha channel would let the desktop show through
+    // wherever the renderer leaves alpha below 1, and the deeper configs sorted first (10
+    // bits a channel) are not shown by every compositor.
     config_ = configs.front();
     for (EGLConfig config : configs) {
-      EGLint alpha = 0;
-      eglGetConfigAttrib(display_, config, EGL_ALPHA_SIZE, &alpha);
-      if (alpha == 0) {
+      if (Size(config, EGL_RED_SIZE) == 8 && Size(config, EGL_GREEN_SIZE) == 8 &&
+          Size(config, EGL_BLUE_SIZE) == 8 && Size(config, EGL_ALPHA_SIZE) == 0) {
         config_ = config;
         break;
       }
     }
+    log::Line("wayland: EGL config R" + std::to_string(Size(config_, EGL_RED_SIZE)) + "G" +
+              std::to_string(Size(config_, EGL_GREEN_SIZE)) + "B" +
+              std::to_string(Size(config_, EGL_BLUE_SIZE)) + "A" +
+              std::to_string(Size(config_, EGL_ALPHA_SIZE)) + " depth " +
+              std::to_string(Size(config_, EGL_DEPTH_SIZE)) + " of " + std::to_string(count));
     return true;
   }
   error = "no double-buffered RGB OpenGL config with a depth buffer";

@@ -1,8 +1,9 @@
 // EGL on the Wayland connection: one EGL display for the platform, opened when the first
 // window is made, and one desktop OpenGL context per window, as GLX gives each X11 window
 // its own. The context is a compatibility one (eglBindAPI(EGL_OPENGL_API)), so the
-// fixed-function renderer runs unchanged; the config is double-buffered RGB without alpha
-// (the compositor then takes the surfaces as opaque) with a 24-bit depth buffer, or 16.
+// fixed-function renderer runs unchanged; the config is double-buffered RGB, 8 bits a
+// channel without alpha (the compositor then takes the surfaces as opaque), with a 24-bit
+// depth buffer, or 16.
 #pragma once
 
 #include <EGL/egl.h>
@@ -33,6 +34,7 @@ class EglDisplay {
 
  private:
   bool ChooseConfig(std::string& error);
+  EGLint Size(EGLConfig config, EGLint attribute) const;
 
   EGLDisplay display_ = EGL_NO_DISPLAY;
   EGLConfig config_ = nullptr;

@@ -20,6 +20,7 @@
 #include "platform/x11/x11_open_folder.h"
 #include "platform/x11/x11_wait.h"
 #include "viewporter-client-protocol.h"
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -30,6 +31,12 @@ constexpr double kConnectSeconds = 2.0;
 constexpr int kCursorSize = 24;
 constexpr double kWheelNotch = 10.0;  // surface units a smooth scroll counts as one notch
 constexpr int kWheelDelta = 120;
+
+// The layer shell unless the user asks for fullscreen toplevels.
+bool LayerShellWanted() {
+  const char* shell = std::getenv("GLIMMERDRIFT_WAYLAND_SHELL");
+  return shell == nullptr || std::strcmp(shell, "xdg") != 0;
+}
 
 bool DialogsDisabled() {
   const char* value = std::getenv("GLIMMERDRIFT_NO_DIALOGS");
@@ -120,6 +127,13 @@ WaylandPlatform::~WaylandPlatform() {
   if (cursor_theme_ != nullptr) wl_cursor_theme_destroy(cursor_theme_);
   outputs_.clear();
   if (globals_.output_manager != nullptr) zxdg_output_manager_v1_destroy(globals_.output_manager);
+  if (globals_.layer_shell != nullptr) {
+    if (zwlr_layer_shell_v1_get_version(globals_.layer_shell) >=
+        ZWLR_LAYER_SHELL_V1_DESTROY_SINCE_VERSION)
+      zwlr_layer_shell_v1_destroy(globals_.layer_shell);
+    else
+      wl_proxy_destroy(reinterpret_cast<wl_proxy*>(globals_.layer_shell));
+  }
   if (globals_.idle_inhibit != nullptr) zwp_idle_inhibit_manager_v1_destroy(globals_.idle_inhibit);
   if (globals_.fractional_scale != nullptr)
     wp_fractional_scale_manager_v1_destroy(globals_.fractional_scale);
@@ -162,6 +176,9 @@ void WaylandPlatform::HandleGlobal(void* data, wl_registry* registry, uint32_t n
   } else if (is(zxdg_output_manager_v1_interface)) {
     g.output_manager = Bind<zxdg_output_manager_v1>(registry, name,
                                                     &zxdg_output_manager_v1_interface, version, 3);
+  } else if (is(zwlr_layer_shell_v1_interface) && LayerShellWanted()) {
+    g.layer_shell =
+        Bind<zwlr_layer_shell_v1>(registry, name, &zwlr_layer_shell_v1_interface, version, 4);
   } else if (is(wl_output_interface)) {
     self->AddOutput(registry, name, version);
   }

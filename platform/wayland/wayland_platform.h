@@ -2,8 +2,11 @@
 // contexts, xkbcommon for the keymap, and the POSIX helpers of platform/x11 that use no X
 // (clock, waiting, termination signals, the instance lock, xdg-open).
 //
-// [X] Run mode on every output: one xdg_toplevel per wl_output, fullscreen on it, each
-//     with its own EGL context; outputs plugged in or out while it runs (WatchMonitors).
+// [X] Run mode on every output: one surface per wl_output, each with its own EGL context:
+//     an overlay-layer surface where the compositor offers zwlr_layer_shell_v1 (panels and
+//     notifications stay under it), else an xdg_toplevel fullscreen on the output;
+//     GLIMMERDRIFT_WAYLAND_SHELL=xdg asks for the latter everywhere. Outputs plugged in or
+//     out while it runs are followed (WatchMonitors).
 // [X] Scale: an output's wl_output.scale as the buffer scale; wp_fractional_scale_v1 with
 //     wp_viewporter where the compositor offers them. Monitors give their size in the
 //     output's pixels and 96 dpi times the scale (fractional from xdg-output).
@@ -50,6 +53,7 @@ struct wp_viewporter;
 struct wp_fractional_scale_manager_v1;
 struct zwp_idle_inhibit_manager_v1;
 struct zxdg_output_manager_v1;
+struct zwlr_layer_shell_v1;
 
 namespace gd::wayland {
 
@@ -65,6 +69,7 @@ struct Globals {
   wp_fractional_scale_manager_v1* fractional_scale = nullptr;
   zwp_idle_inhibit_manager_v1* idle_inhibit = nullptr;
   zxdg_output_manager_v1* output_manager = nullptr;
+  zwlr_layer_shell_v1* layer_shell = nullptr;  // null too when GLIMMERDRIFT_WAYLAND_SHELL=xdg
 };
 
 class WaylandPlatform final : public Platform, private KeyboardEvents {

@@ -11,6 +11,7 @@
 #include "platform/log.h"
 #include "platform/wayland/wayland_platform.h"
 #include "viewporter-client-protocol.h"
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace gd::wayland {
@@ -34,6 +35,11 @@ const xdg_toplevel_listener WaylandWindow::kToplevelListener = {
 
 const wp_fractional_scale_v1_listener WaylandWindow::kFractionalListener = {
     .preferred_scale = HandlePreferredScale,
+};
+
+const zwlr_layer_surface_v1_listener WaylandWindow::kLayerListener = {
+    .configure = HandleLayerConfigure,
+    .closed = HandleLayerClosed,
 };
 
 WaylandWindow::WaylandWindow(WaylandPlatform& platform, const WindowOptions& options,
@@ -77,11 +83,15 @@ bool WaylandWindow::Build(std::string& error) {
   height_ = height_ > 0 ? height_ : 1;
 
   surface_ = wl_compositor_create_surface(globals.compositor);
-  xdg_surface_ = xdg_wm_base_get_xdg_surface(globals.wm_base, surface_);
-  xdg_surface_add_listener(xdg_surface_, &kSurfaceListener, this);
-  toplevel_ = xdg_surface_get_toplevel(xdg_surface_);
-  xdg_toplevel_add_listener(toplevel_, &kToplevelListener, this);
-  SetRole();
+  if (options_.kind == WindowKind::kFullScreen && globals.layer_shell != nullptr) {
+    MakeLayerSurface();
+  } else {
+    xdg_surface_ = xdg_wm_base_get_xdg_surface(globals.wm_base, surface_);
+    xdg_surface_add_listener(xdg_surface_, &kSurfaceListener, this);
+    toplevel_ = xdg_surface_get_toplevel(xdg_surface_);
+    xdg_toplevel_add_listener(toplevel_, &kToplevelListener, this);
+    SetRole();
+  }
   if (options_.kind == WindowKind::kFullScreen && globals.fractional_scale != nullptr &&
       globals.viewporter != nullptr) {
     viewport_ = wp_viewporter_get_viewport(globals.viewporter, surface_);
@@ -110,6 +120,25 @@ bool WaylandWindow::Build(std::string& error) {
   return true;
 }
 
+// Above every window, panel and notification of the output, anchored to its four edges and
+// moved by no panel's exclusive zone.
+void WaylandWindow::MakeLayerSurface() {
+  const WaylandOutput* output = platform_->FindOutput(options_.monitor.id);
+  layer_ = zwlr_layer_shell_v1_get_layer_surface(
+      platform_->globals().layer_shell, surface_, output != nullptr ? output->output() : nullptr,
+      ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, kAppId);
+  zwlr_layer_surface_v1_add_listener(layer_, &kLayerListener, this);
+  zwlr_layer_surface_v1_set_anchor(
+      layer_, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                  ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+  zwlr_layer_surface_v1_set_size(layer_, 0, 0);
+  zwlr_layer_surface_v1_set_exclusive_zone(layer_, -1);
+  zwlr_layer_surface_v1_set_keyboard_interactivity(
+      layer_, options_.watch_input ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE
+                                   : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+  log::Line("wayland: layer surface on " + name_);
+}
+
 void WaylandWindow::SetRole() {
   xdg_toplevel_set_title(toplevel_, options_.title.c_str());
   xdg_toplevel_set_app_id(toplevel_, kAppId);
@@ -117,6 +146,7 @@ void WaylandWindow::SetRole() {
     case WindowKind::kFullScreen: {
       const WaylandOutput* output = platform_->FindOutput(options_.monitor.id);
       xdg_toplevel_set_fullscreen(toplevel_, output != nullptr ? output->output() : nullptr);
+      log::Line("wayland: fullscreen toplevel on " + name_);
       break;
     }
     case WindowKind::kDialog:
@@ -154,11 +184,13 @@ void WaylandWindow::ReleaseResources() {
   SetIdleInhibited(false);
   if (fractional_ != nullptr) wp_fractional_scale_v1_destroy(fractional_);
   if (viewport_ != nullptr) wp_viewport_destroy(viewport_);
+  if (layer_ != nullptr) zwlr_layer_surface_v1_destroy(layer_);
   if (toplevel_ != nullptr) xdg_toplevel_destroy(toplevel_);
   if (xdg_surface_ != nullptr) xdg_surface_destroy(xdg_surface_);
   if (surface_ != nullptr) wl_surface_destroy(surface_);
   fractional_ = nullptr;
   viewport_ = nullptr;
+  layer_ = nullptr;
   toplevel_ = nullptr;
   xdg_surface_ = nullptr;
   surface_ = nullptr;
@@ -184,13 +216,30 @@ void WaylandWindow::HandleToplevelConfigure(void* data, xdg_toplevel*, int32_t w
 void WaylandWindow::HandleSurfaceConfigure(void* data, xdg_surface* surface, uint32_t serial) {
   auto* self = static_cast<WaylandWindow*>(data);
   xdg_surface_ack_configure(surface, serial);
-  // 0 leaves the size to us: the one we have. A dialog keeps its own.
-  if (self->options_.kind != WindowKind::kDialog) {
-    if (self->pending_width_ > 0) self->width_ = self->pending_width_;
-    if (self->pending_height_ > 0) self->height_ = self->pending_height_;
-  }
-  self->configured_ = true;
-  if (self->shown_) self->ApplySize();
+  // A dialog keeps its own size.
+  if (self->options_.kind == WindowKind::kDialog) self->Configured(0, 0);
+  else self->Configured(self->pending_width_, self->pending_height_);
+}
+
+void WaylandWindow::HandleLayerConfigure(void* data, zwlr_layer_surface_v1* layer,
+                                         uint32_t serial, uint32_t width, uint32_t height) {
+  zwlr_layer_surface_v1_ack_configure(layer, serial);
+  static_cast<WaylandWindow*>(data)->Configured(static_cast<int>(width),
+                                                static_cast<int>(height));
+}
+
+// The output went, or the compositor took the surface away: it shows nothing more. The
+// saver goes on (the owner drops the window of an output that went).
+void WaylandWindow::HandleLayerClosed(void* data, zwlr_layer_surface_v1*) {
+  log::Line("wayland: layer surface on " + static_cast<WaylandWindow*>(data)->name_ + " closed");
+}
+
+// 0 leaves the size to us: the one we have.
+void WaylandWindow::Configured(int width, int height) {
+  if (width > 0) width_ = width;
+  if (height > 0) height_ = height;
+  configured_ = true;
+  if (shown_) ApplySize();
 }
 
 void WaylandWindow::HandleToplevelClose(void* data, xdg_toplevel*) {

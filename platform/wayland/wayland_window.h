@@ -1,8 +1,10 @@
 // One window of the Wayland platform: a wl_surface with an xdg_toplevel role, an EGL window
 // surface and its own desktop OpenGL context.
 //
-// kFullScreen fullscreen on the output the options' monitor names (Monitor::id is the
-//             output's registry name), at that output's pixels: the buffer scale is the
+// kFullScreen covering the output the options' monitor names (Monitor::id is the output's
+//             registry name): an overlay-layer surface anchored to its four edges, taking
+//             the keyboard when it watches input, where the compositor has the layer shell;
+//             else a toplevel fullscreen on it. At the output's pixels: the buffer scale is the
 //             output's wl_output.scale, or the compositor's fractional preferred scale
 //             through wp_viewporter where offered. It holds an idle inhibitor while the
 //             platform's screen-saver flag is off.
@@ -32,6 +34,8 @@ struct xdg_surface_listener;
 struct xdg_toplevel;
 struct xdg_toplevel_listener;
 struct zwp_idle_inhibitor_v1;
+struct zwlr_layer_surface_v1;
+struct zwlr_layer_surface_v1_listener;
 struct wl_array;
 
 namespace gd::wayland {
@@ -83,6 +87,7 @@ class WaylandWindow final : public Window {
   static const xdg_surface_listener kSurfaceListener;
   static const xdg_toplevel_listener kToplevelListener;
   static const wp_fractional_scale_v1_listener kFractionalListener;
+  static const zwlr_layer_surface_v1_listener kLayerListener;
   static void HandleSurfaceConfigure(void* data, xdg_surface*, uint32_t serial);
   static void HandleToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height,
                                       wl_array* states);
@@ -90,10 +95,15 @@ class WaylandWindow final : public Window {
   static void HandleConfigureBounds(void*, xdg_toplevel*, int32_t, int32_t) {}
   static void HandleWmCapabilities(void*, xdg_toplevel*, wl_array*) {}
   static void HandlePreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale);
+  static void HandleLayerConfigure(void* data, zwlr_layer_surface_v1*, uint32_t serial,
+                                   uint32_t width, uint32_t height);
+  static void HandleLayerClosed(void* data, zwlr_layer_surface_v1*);
 
   WaylandWindow(WaylandPlatform& platform, const WindowOptions& options, WindowEvents& events);
   bool Build(std::string& error);
   void SetRole();
+  void MakeLayerSurface();
+  void Configured(int width, int height);
   // Puts the configured size and scale into effect for the next frame.
   void ApplySize();
   void ReleaseResources();
@@ -105,6 +115,7 @@ class WaylandWindow final : public Window {
   wl_surface* surface_ = nullptr;
   xdg_surface* xdg_surface_ = nullptr;
   xdg_toplevel* toplevel_ = nullptr;
+  zwlr_layer_surface_v1* layer_ = nullptr;
   wp_viewport* viewport_ = nullptr;
   wp_fractional_scale_v1* fractional_ = nullptr;
   zwp_idle_inhibitor_v1* inhibitor_ = nullptr;

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # The saver on a real Wayland compositor: sway headless (no GPU; the compositor composites
 # in software, the saver renders through EGL on llvmpipe) with a 640x400 output and a
-# 960x720 one at scale 2. One fullscreen window per output covering it with the model in
-# its middle; the scale-2 output drawn at its own pixels with the overlays at factor 2;
-# idle inhibited per surface while shown; a key on either output closes all with one
-# close check; one instance per Wayland display; an output plugged in while it runs gets
-# a window, and one unplugged (on a nested sway, whose outputs are windows that can be
-# closed) is survived; the settings dialog opens and OK stores; -backend x11 still runs
-# through sway's XWayland; without a compositor X11 takes over, and without either the
-# error names both.
+# 960x720 one at scale 2. One overlay-layer surface per output covering it with the model
+# in its middle (fullscreen toplevels with GLIMMERDRIFT_WAYLAND_SHELL=xdg); the scale-2
+# output drawn at its own pixels with the overlays at factor 2; idle inhibited per surface
+# while shown; a key on either output closes all with one close check; one instance per
+# Wayland display; an output plugged in while it runs gets a window, and one unplugged (on
+# a nested sway, whose outputs are windows that can be closed) is survived; the settings
+# dialog opens and OK stores; -backend x11 still runs through sway's XWayland; without a
+# compositor X11 takes over, and without either the error names both.
 source "$(dirname "$0")/lib.sh" "$1"
-source "$(dirname "$0")/wayland/sway.sh"
+WL_TOOLS=(sway swaymsg grim wtype)
+source "$(dirname "$0")/wayland/compositor.sh"
 
 start_sway "output HEADLESS-1 mode 640x400 position 0 0
 output HEADLESS-2 mode 960x720 position 640 0 scale 2" 2
@@ -19,6 +20,10 @@ output HEADLESS-2 mode 960x720 position 640 0 scale 2" 2
 start_wl_saver /s
 wait_count "^first-frame:" 2 60
 grep -q "^backend: wayland wayland-1$" "$GLIMMERDRIFT_LOG" || fail "not on Wayland"
+for output in HEADLESS-1 HEADLESS-2; do
+  grep -q "^wayland: layer surface on $output$" "$GLIMMERDRIFT_LOG" ||
+    fail "no layer surface on $output"
+done
 grep -q "^window: shown 640x400+0+0$" "$GLIMMERDRIFT_LOG" || fail "HEADLESS-1 not covered"
 grep -q "^window: shown 960x720+640+0$" "$GLIMMERDRIFT_LOG" ||
   fail "HEADLESS-2 not covered at its own pixels"
@@ -59,10 +64,16 @@ for output in HEADLESS-1 HEADLESS-2; do
   [ "$(count_log "^idle-inhibit: off $output$")" = 1 ] || fail "the inhibitor on $output stayed"
 done
 
-# --- 2. An output plugged in; a key on the other output ----------------------------------
+# --- 2. Fullscreen toplevels; an output plugged in; a key on the other output ------------
 : >"$GLIMMERDRIFT_LOG"
+WL_ENV=(GLIMMERDRIFT_WAYLAND_SHELL=xdg)
 start_wl_saver /s
+WL_ENV=()
 wait_count "^first-frame:" 2 60
+for output in HEADLESS-1 HEADLESS-2; do
+  grep -q "^wayland: fullscreen toplevel on $output$" "$GLIMMERDRIFT_LOG" ||
+    fail "no fullscreen toplevel on $output"
+done
 as_user swaymsg create_output >/dev/null
 wait_log "^wayland: output HEADLESS-3 added 1920x1080+1120+0$" 10
 wait_log "^window: shown 1920x1080+1120+0$" 10

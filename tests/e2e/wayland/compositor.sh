@@ -1,6 +1,6 @@
-# Helpers for the Wayland tests (sourced after lib.sh): sway headless without a GPU, run by
-# a user made for the test (sway refuses root) with a private XDG_RUNTIME_DIR, and the
-# saver run as that user. The test's files live under $WORK, which the user may read; the
+# Helpers for the Wayland tests (sourced after lib.sh): sway or weston headless without a
+# GPU, run by a user made for the test (sway refuses root) with a private XDG_RUNTIME_DIR,
+# and the saver run as that user. The test's files live under $WORK, which the user may read; the
 # log, the settings and the screenshots are the user's. Needs root to make the user; CTest
 # counts exit 77 as skipped.
 WL_USER=gdwayland
@@ -8,7 +8,7 @@ if [ "$(id -u)" != 0 ]; then
   echo "SKIP: makes a user to run sway (which refuses root); run as root"
   exit 77
 fi
-for tool in sway swaymsg grim wtype; do
+for tool in "${WL_TOOLS[@]}"; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (tools/install-deps.sh)"
 done
 
@@ -69,6 +69,25 @@ start_sway() {
     sleep 0.1
   done
   fail "sway did not start: $(tail -5 "$WORK/sway-$((${#WL_SWAYS[@]} - 1)).log")"
+}
+
+# Starts weston headless with one output of size $1 (WxH); sets WL_RUN. Its screenshooter
+# (weston-screenshooter) is on.
+start_weston() {
+  WL_RUN=$WORK/run-weston
+  mkdir -p "$WL_RUN"
+  chown "$WL_USER:" "$WL_RUN"
+  chmod 700 "$WL_RUN"
+  runuser -u "$WL_USER" -- env -i HOME="$WL_HOME" USER="$WL_USER" PATH=/usr/bin:/bin \
+    XDG_RUNTIME_DIR="$WL_RUN" weston --backend=headless-backend.so --use-pixman \
+    --width="${1%x*}" --height="${1#*x}" --socket=wayland-1 --idle-time=0 --debug \
+    >"$WORK/weston.log" 2>&1 &
+  PIDS+=($!)
+  for _ in $(seq 100); do
+    [ -S "$WL_RUN/wayland-1" ] && as_user weston-info >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  fail "weston did not start: $(tail -5 "$WORK/weston.log")"
 }
 
 # As start_saver, as the user on the compositor of $WL_RUN.
