@@ -19,8 +19,8 @@ file(GLOB GD_WAYLAND_OWN_XML CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/wayl
 list(APPEND GD_WAYLAND_XML ${GD_WAYLAND_OWN_XML})
 
 set(GD_WAYLAND_GENERATED ${CMAKE_BINARY_DIR}/generated/wayland)
-set(GD_WAYLAND_PROTOCOL_SOURCES "")
-foreach(xml ${GD_WAYLAND_XML})
+# Appends the client header and code of protocol `xml` to the list `out`.
+function(gd_wayland_protocol xml out)
   get_filename_component(name ${xml} NAME_WE)
   set(header ${GD_WAYLAND_GENERATED}/${name}-client-protocol.h)
   set(code ${GD_WAYLAND_GENERATED}/${name}-protocol.c)
@@ -32,10 +32,23 @@ foreach(xml ${GD_WAYLAND_XML})
     DEPENDS ${xml}
     COMMENT "Generating the Wayland protocol code of ${name}"
     VERBATIM)
-  list(APPEND GD_WAYLAND_PROTOCOL_SOURCES ${header} ${code})
+  set(${out} ${${out}} ${header} ${code} PARENT_SCOPE)
+endfunction()
+
+set(GD_WAYLAND_PROTOCOL_SOURCES "")
+foreach(xml ${GD_WAYLAND_XML})
+  gd_wayland_protocol(${xml} GD_WAYLAND_PROTOCOL_SOURCES)
 endforeach()
 add_library(gd_wayland_protocols STATIC ${GD_WAYLAND_PROTOCOL_SOURCES})
 target_include_directories(gd_wayland_protocols SYSTEM PUBLIC ${GD_WAYLAND_GENERATED})
 target_link_libraries(gd_wayland_protocols PUBLIC PkgConfig::WAYLAND)
 
 file(GLOB GD_WAYLAND_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/wayland/*.cpp)
+
+# The tests' virtual pointer (tests/e2e/wayland.sh), on compositors that offer one.
+set(GD_POINTER_PROTOCOL "")
+gd_wayland_protocol(${CMAKE_SOURCE_DIR}/tests/tools/protocols/wlr-virtual-pointer-unstable-v1.xml
+                    GD_POINTER_PROTOCOL)
+add_executable(glimmerdrift_wl_pointer tests/tools/wl_pointer.c ${GD_POINTER_PROTOCOL})
+target_link_libraries(glimmerdrift_wl_pointer PRIVATE gd_wayland_protocols)
+target_compile_options(glimmerdrift_wl_pointer PRIVATE ${GD_WARNINGS})

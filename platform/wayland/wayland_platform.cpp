@@ -405,6 +405,9 @@ void WaylandPlatform::HandleCapabilities(void* data, wl_seat* seat, uint32_t cap
   auto* self = static_cast<WaylandPlatform*>(data);
   const bool keyboard = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
   const bool pointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
+  if (keyboard != (self->keyboard_ != nullptr) || pointer != (self->pointer_ != nullptr))
+    log::Line(std::string("wayland: seat with") + (keyboard ? " keyboard" : "") +
+              (pointer ? " pointer" : "") + (keyboard || pointer ? "" : " no input"));
   if (keyboard && self->keyboard_ == nullptr) {
     self->keyboard_ = std::make_unique<WaylandKeyboard>(wl_seat_get_keyboard(seat),
                                                         static_cast<KeyboardEvents&>(*self));

@@ -54,6 +54,13 @@ read -r even odd < <(pair_differences "$WORK/shots/run-2.png" 480x400+240+200)
 as_user "$PROGRAM" /s >>"$WORK/out" 2>&1 || fail "the second instance ended with $?"
 grep -q "^mode: another instance runs; ending$" "$GLIMMERDRIFT_LOG" || fail "a second instance ran"
 
+# A key held repeats at the compositor's rate (Wayland sends no repeats of its own): Left
+# held a second and a half turns the model with many key-downs, closing nothing.
+as_user wtype -s 300 -P Left -s 1500 -p Left
+sleep 0.5
+[ "$(count_log "^key: 37 ")" -ge 10 ] || fail "Left held gave $(count_log "^key: 37 ") key-downs"
+still_running "$SAVER" || fail "a key without a character closed the saver"
+
 # A key on the focused output (the one mapped last) closes both.
 as_user wtype -s 300 -k q
 wait_exit "$SAVER" 10
@@ -64,7 +71,20 @@ for output in HEADLESS-1 HEADLESS-2; do
   [ "$(count_log "^idle-inhibit: off $output$")" = 1 ] || fail "the inhibitor on $output stayed"
 done
 
-# --- 2. Fullscreen toplevels; an output plugged in; a key on the other output ------------
+# --- 2. -root without XSCREENSAVER_WINDOW: every output, no input watched, SIGTERM ends it
+: >"$GLIMMERDRIFT_LOG"
+start_wl_saver -root
+wait_count "^first-frame:" 2 60
+grep -q "^backend: wayland wayland-1$" "$GLIMMERDRIFT_LOG" || fail "-root is not on Wayland"
+[ "$(count_log "^window: shown")" = 2 ] || fail "-root does not cover both outputs"
+as_user wtype -s 300 -k q
+sleep 1
+still_running "$SAVER" || fail "-root watched a key"
+kill "$(pgrep -P "$(pgrep -P "$SAVER")")"
+wait_exit "$SAVER" 10
+[ "$EXIT_CODE" = 0 ] || fail "-root ended with $EXIT_CODE on SIGTERM"
+
+# --- 3. Fullscreen toplevels; an output plugged in; a key on the other output ------------
 : >"$GLIMMERDRIFT_LOG"
 WL_ENV=(GLIMMERDRIFT_WAYLAND_SHELL=xdg)
 start_wl_saver /s
@@ -89,7 +109,7 @@ wait_exit "$SAVER" 10
 [ "$(count_log "^close-check: asked")" = 1 ] || fail "not one close check for three windows"
 [ "$(count_log "^idle-inhibit: off")" = 3 ] || fail "not every inhibitor dropped"
 
-# --- 3. The settings dialog: Tab, Tab, Space unticks the first box; Enter stores ---------
+# --- 4. The settings dialog: Tab, Tab, Space unticks the first box; Enter stores ---------
 : >"$GLIMMERDRIFT_LOG"
 start_wl_saver
 wait_log "^dialog: first-frame" 30
@@ -104,7 +124,30 @@ wait_exit "$SAVER" 10
 STORE=$XDG_CONFIG_HOME/glimmerdrift/Software/Glimmerdrift.reg
 grep -q '^"ArrayIsShowRes"=hex:00,01,01,' "$STORE" || fail "OK did not store the ticks"
 
-# --- 4. -backend x11 through sway's XWayland; X11 when no compositor answers -------------
+# --- 5. The pointer (a virtual one): hidden over the saver; a click closes nothing, as on
+# X11; three pixels of motion close it.
+POINTER=$(dirname "$PROGRAM")/glimmerdrift_wl_pointer
+if [ -x "$POINTER" ]; then
+  : >"$GLIMMERDRIFT_LOG"
+  : >"$WORK/out"
+  WL_ENV=(WAYLAND_DEBUG=client)  # the requests, on stderr
+  start_wl_saver /s
+  WL_ENV=()
+  wait_count "^first-frame:" 2 60
+  as_user "$POINTER" sleep 800 move 0 0 sleep 500 click 1 sleep 1000 || fail "no virtual pointer"
+  still_running "$SAVER" || fail "the pointer's coming or a click closed the saver"
+  grep -q "^wayland: seat with pointer$" "$GLIMMERDRIFT_LOG" || fail "no pointer seen"
+  grep -q "wl_pointer@[0-9]*\.set_cursor([0-9]*, nil, 0, 0)" "$WORK/out" ||
+    fail "the cursor was not hidden"
+  as_user "$POINTER" sleep 800 move 3 3 sleep 1000
+  wait_exit "$SAVER" 10
+  [ "$EXIT_CODE" = 0 ] || fail "ended with $EXIT_CODE after the pointer moved"
+  [ "$(count_log "^close-check: asked")" = 1 ] || fail "not one close check for a motion"
+else
+  echo "NOTE: no glimmerdrift_wl_pointer beside the program; the pointer is not tested"
+fi
+
+# --- 6. -backend x11 through sway's XWayland; X11 when no compositor answers -------------
 as_user swaymsg exec 'echo $DISPLAY > '"$WORK/shots/display" >/dev/null
 for _ in $(seq 50); do [ -s "$WORK/shots/display" ] && break; sleep 0.1; done
 XDISPLAY=$(cat "$WORK/shots/display" 2>/dev/null || true)
@@ -141,7 +184,7 @@ WL_ENV=()
 grep -q "no X display answers (DISPLAY is not set), and no Wayland compositor answers at \"nope\"" \
   "$WORK/neither" || fail "the error does not name both: $(cat "$WORK/neither")"
 
-# --- 5. An output unplugged: a nested sway, whose outputs are windows of the outer one ----
+# --- 7. An output unplugged: a nested sway, whose outputs are windows of the outer one ----
 start_sway "" 2 nested
 : >"$GLIMMERDRIFT_LOG"
 start_wl_saver /s
