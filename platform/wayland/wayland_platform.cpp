@@ -14,6 +14,7 @@
 #include "fractional-scale-v1-client-protocol.h"
 #include "idle-inhibit-unstable-v1-client-protocol.h"
 #include "platform/log.h"
+#include "platform/posix/user_locale.h"
 #include "platform/wayland/wayland_error_box.h"
 #include "platform/wayland/wayland_window.h"
 #include "platform/x11/x11_instance_lock.h"
@@ -585,6 +586,10 @@ bool WaylandPlatform::SetScreenSaverActive(bool active) {
   for (WaylandWindow* window : windows_) window->SetIdleInhibited(inhibiting_idle_);
   wl_display_flush(display_);
   return true;
+}
+
+char WaylandPlatform::DecimalSeparator() {
+  return UserDecimalSeparator();
 }
 
 bool WaylandPlatform::OpenFolder(const std::string& folder, std::string& error) {

@@ -107,6 +107,7 @@ class WaylandPlatform final : public Platform, private KeyboardEvents {
   void Beep() override {}
   std::string LastError() const override { return last_error_; }
   bool OpenFolder(const std::string& folder, std::string& error) override;
+  char DecimalSeparator() override;
 
   // For the windows and outputs.
   wl_display* display() const { return display_; }

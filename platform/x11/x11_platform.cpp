@@ -2,8 +2,6 @@
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <langinfo.h>
-#include <locale.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +9,7 @@
 #include <cstring>
 
 #include "platform/log.h"
+#include "platform/posix/user_locale.h"
 #include "platform/x11/x11_error_trap.h"
 #include "platform/x11/x11_instance_lock.h"
 #include "platform/x11/x11_keys.h"
@@ -346,6 +345,10 @@ bool X11Platform::SetScreenSaverActive(bool active) {
   return !trap.Failed();
 }
 
+char X11Platform::DecimalSeparator() {
+  return UserDecimalSeparator();
+}
+
 bool X11Platform::OpenFolder(const std::string& folder, std::string& error) {
   return OpenFolderInFileManager(folder, kOpenerPatienceSeconds, error);
 }
@@ -371,17 +374,3 @@ void X11Platform::Beep() {
 
 }  // namespace x11
 }  // namespace gd
-
-namespace gd::x11 {
-
-// The process keeps the C locale for its own parsing; the user's locale is asked here.
-char X11Platform::DecimalSeparator() {
-  const locale_t user = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
-  if (user == static_cast<locale_t>(0)) return '.';
-  const char* radix = nl_langinfo_l(RADIXCHAR, user);
-  const char separator = radix != nullptr && radix[0] != '\0' && radix[1] == '\0' ? radix[0] : '.';
-  freelocale(user);
-  return separator;
-}
-
-}  // namespace gd::x11
