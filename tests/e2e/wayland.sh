@@ -174,6 +174,28 @@ else
   grep -q "^backend: x11 $XDISPLAY (no Wayland compositor answers at \"nope\"" \
     "$GLIMMERDRIFT_LOG" || fail "the fall back to X11 is not said"
 fi
+
+# An error on Wayland: the line on stderr and X11's message box through XWayland.
+if [ -n "$XDISPLAY" ]; then
+  : >"$GLIMMERDRIFT_LOG"
+  : >"$WORK/out"
+  mkdir -p "$WORK/bad/glimmerdrift/Software"
+  printf '[HKEY_CURRENT_USER\\Software\\Glimmerdrift]\n"isShowFPS"="yes"\n' \
+    >"$WORK/bad/glimmerdrift/Software/Glimmerdrift.reg"
+  chown -R "$WL_USER:" "$WORK/bad"
+  WL_ENV=(DISPLAY="$XDISPLAY" GLIMMERDRIFT_NO_DIALOGS=0 XDG_CONFIG_HOME="$WORK/bad")
+  start_wl_saver /s
+  WL_ENV=()
+  wait_log "^error: Invalid data type for 'isShowFPS'" 30
+  sleep 2
+  shoot HEADLESS-1 error-box
+  read -r n _ _ < <(convert "$WORK/shots/error-box.png" -colorspace gray -threshold 90% txt:- |
+    awk -F'[,: ]+' '/#FFFFFF|white/ {n++} END {print n + 0, 0, 0}')
+  [ "$n" -gt 20000 ] || fail "no message box on the screen ($n white pixels)"
+  grep -q "^glimmerdrift: Invalid data type for 'isShowFPS'$" "$WORK/out" || fail "no line on stderr"
+  kill "$(pgrep -P "$(pgrep -P "$SAVER")")"  # the box ends on SIGTERM too
+  wait_exit "$SAVER" 10
+fi
 set +e
 WL_ENV=(WAYLAND_DISPLAY=nope)
 as_user "$PROGRAM" /s >"$WORK/neither" 2>&1
