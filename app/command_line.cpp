@@ -436,9 +436,8 @@ Command ParseCommand(const std::vector<std::string>& args, const char* xscreensa
   } else {
     command.error = NotAWindowId(xscreensaver_window);
   }
-  command.backend = command.options.backend.value_or(DrawsIntoXWindow(command.decision)
-                                                         ? Backend::kX11
-                                                         : Backend::kAny);
+  command.backend = command.options.backend.value_or(
+      DrawsIntoXWindow(command.decision) ? Backend::kX11 : Backend::kAny);
   return command;
 }
 

@@ -11,8 +11,10 @@ std::string Geometry(const Window& window, const WindowOptions& options) {
   std::string text = std::to_string(window.ClientWidth());
   text.append("x").append(std::to_string(window.ClientHeight()));
   if (options.kind == WindowKind::kFullScreen && options.monitor.width > 0)
-    text.append("+").append(std::to_string(options.monitor.x)).append("+").append(
-        std::to_string(options.monitor.y));
+    text.append("+")
+        .append(std::to_string(options.monitor.x))
+        .append("+")
+        .append(std::to_string(options.monitor.y));
   return text;
 }
 
@@ -134,8 +136,8 @@ void SaverWindows::DropMonitor(const Monitor& monitor) {
   }
 }
 
-bool SaverWindows::Show(View& view, TScreenSaver& saver, WindowOptions options,
-                        std::string& error, bool form_show) {
+bool SaverWindows::Show(View& view, TScreenSaver& saver, WindowOptions options, std::string& error,
+                        bool form_show) {
   TForm1& form = *view.form;
   view.window = platform_.CreateWindow(options, form);
   if (!view.window) {

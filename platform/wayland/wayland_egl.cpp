@@ -109,7 +109,8 @@ EGLContext EglDisplay::CreateContext(std::string& error) const {
   EGLContext context = eglCreateContext(display_, config_, EGL_NO_CONTEXT, compatibility);
   // EGL before 1.5 without EGL_KHR_create_context knows no profile: its contexts are
   // compatibility ones anyway.
-  if (context == EGL_NO_CONTEXT) context = eglCreateContext(display_, config_, EGL_NO_CONTEXT, nullptr);
+  if (context == EGL_NO_CONTEXT)
+    context = eglCreateContext(display_, config_, EGL_NO_CONTEXT, nullptr);
   if (context == EGL_NO_CONTEXT)
     error = "cannot create an OpenGL context (" + EglErrorName(eglGetError()) + ")";
   return context;

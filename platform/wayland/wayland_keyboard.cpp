@@ -27,12 +27,12 @@ KeyDown TranslateKey(xkb_state* state, std::uint32_t keycode) {
   KeyDown down;
   down.key = xkb::VirtualKeyFor(base, typed);
   down.shift = xkb::ShiftStateFor(modifiers, down.key);
-  down.character = xkb::CharacterFor(
-      down.key,
-      std::string_view(text, length > 0 && length < static_cast<int>(sizeof text)
-                                 ? static_cast<std::size_t>(length)
-                                 : 0),
-      typed, modifiers.alt);
+  down.character =
+      xkb::CharacterFor(down.key,
+                        std::string_view(text, length > 0 && length < static_cast<int>(sizeof text)
+                                                   ? static_cast<std::size_t>(length)
+                                                   : 0),
+                        typed, modifiers.alt);
   return down;
 }
 
@@ -97,9 +97,9 @@ void WaylandKeyboard::HandleKeymap(void* data, wl_keyboard*, uint32_t format, in
   close(fd);
   if (map == MAP_FAILED) return;
   // The text ends with a NUL that the size counts.
-  xkb_keymap* keymap = xkb_keymap_new_from_buffer(self->context_, static_cast<const char*>(map),
-                                                  size - 1, XKB_KEYMAP_FORMAT_TEXT_V1,
-                                                  XKB_KEYMAP_COMPILE_NO_FLAGS);
+  xkb_keymap* keymap =
+      xkb_keymap_new_from_buffer(self->context_, static_cast<const char*>(map), size - 1,
+                                 XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
   munmap(map, size);
   if (keymap == nullptr) return;
   xkb_state_unref(self->state_);

@@ -29,8 +29,8 @@ int PixelHeight(const OutputInfo& info) {
 
 int DpiOf(const OutputInfo& info) {
   if (info.logical_width > 0 && PixelWidth(info) > 0)
-    return static_cast<int>(std::lround(kBaseDpi * static_cast<double>(PixelWidth(info)) /
-                                        info.logical_width));
+    return static_cast<int>(
+        std::lround(kBaseDpi * static_cast<double>(PixelWidth(info)) / info.logical_width));
   return kBaseDpi * (info.scale > 0 ? info.scale : 1);
 }
 
@@ -85,9 +85,8 @@ void WaylandOutput::WatchLogical(zxdg_output_manager_v1* manager) {
   zxdg_output_v1_add_listener(xdg_output_, &kLogicalListener, this);
 }
 
-void WaylandOutput::HandleGeometry(void* data, wl_output*, int32_t x, int32_t y, int32_t,
-                                   int32_t, int32_t, const char*, const char*,
-                                   int32_t transform) {
+void WaylandOutput::HandleGeometry(void* data, wl_output*, int32_t x, int32_t y, int32_t, int32_t,
+                                   int32_t, const char*, const char*, int32_t transform) {
   auto* self = static_cast<WaylandOutput*>(data);
   if (!self->logical_position_) {
     self->info_.x = x;
@@ -125,8 +124,7 @@ void WaylandOutput::HandleLogicalPosition(void* data, zxdg_output_v1*, int32_t x
   self->info_.y = y;
 }
 
-void WaylandOutput::HandleLogicalSize(void* data, zxdg_output_v1*, int32_t width,
-                                      int32_t height) {
+void WaylandOutput::HandleLogicalSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
   auto* self = static_cast<WaylandOutput*>(data);
   self->info_.logical_width = width;
   self->info_.logical_height = height;

@@ -19,10 +19,10 @@ namespace gd::wayland {
 
 // What the compositor said of an output, free of the protocol: pure and testable.
 struct OutputInfo {
-  int x = 0, y = 0;                       // in the layout
-  int mode_width = 0, mode_height = 0;    // the current mode, before the transform
-  int transform = 0;                      // wl_output_transform: odd values turn it upright
-  int scale = 1;                          // wl_output.scale
+  int x = 0, y = 0;                           // in the layout
+  int mode_width = 0, mode_height = 0;        // the current mode, before the transform
+  int transform = 0;                          // wl_output_transform: odd values turn it upright
+  int scale = 1;                              // wl_output.scale
   int logical_width = 0, logical_height = 0;  // xdg-output's size in the layout; 0: unknown
 };
 

@@ -91,8 +91,8 @@ WaylandPlatform::WaylandPlatform() {
 void WaylandPlatform::Connect() {
   display_ = wl_display_connect(nullptr);
   if (display_ == nullptr) {
-    last_error_ = "no Wayland compositor answers at \"" + display_name_ + "\" (" +
-                  std::strerror(errno) + ")";
+    last_error_ =
+        "no Wayland compositor answers at \"" + display_name_ + "\" (" + std::strerror(errno) + ")";
     return;
   }
   registry_ = wl_display_get_registry(display_);
@@ -175,8 +175,8 @@ void WaylandPlatform::HandleGlobal(void* data, wl_registry* registry, uint32_t n
     g.idle_inhibit = Bind<zwp_idle_inhibit_manager_v1>(
         registry, name, &zwp_idle_inhibit_manager_v1_interface, version, 1);
   } else if (is(zxdg_output_manager_v1_interface)) {
-    g.output_manager = Bind<zxdg_output_manager_v1>(registry, name,
-                                                    &zxdg_output_manager_v1_interface, version, 3);
+    g.output_manager =
+        Bind<zxdg_output_manager_v1>(registry, name, &zxdg_output_manager_v1_interface, version, 3);
   } else if (is(zwlr_layer_shell_v1_interface) && LayerShellWanted()) {
     g.layer_shell =
         Bind<zwlr_layer_shell_v1>(registry, name, &zwlr_layer_shell_v1_interface, version, 4);
@@ -264,8 +264,7 @@ std::vector<Monitor> WaylandPlatform::Monitors() {
 
 int WaylandPlatform::ScreenWidth() {
   int right = 0;
-  for (const Monitor& monitor : ReadyMonitors())
-    right = std::max(right, monitor.x + monitor.width);
+  for (const Monitor& monitor : ReadyMonitors()) right = std::max(right, monitor.x + monitor.width);
   return right;
 }
 
@@ -446,8 +445,7 @@ void WaylandPlatform::HandlePointerLeave(void* data, wl_pointer*, uint32_t, wl_s
   static_cast<WaylandPlatform*>(data)->pointer_surface_ = nullptr;
 }
 
-void WaylandPlatform::HandlePointerMotion(void* data, wl_pointer*, uint32_t, int32_t x,
-                                          int32_t y) {
+void WaylandPlatform::HandlePointerMotion(void* data, wl_pointer*, uint32_t, int32_t x, int32_t y) {
   static_cast<WaylandPlatform*>(data)->PointerMoved(x, y, true);
 }
 
@@ -484,7 +482,10 @@ void WaylandPlatform::HandlePointerButton(void* data, wl_pointer*, uint32_t, uin
   if (state != WL_POINTER_BUTTON_STATE_PRESSED || window == nullptr || !window->ReceivesInput() ||
       window->IsClosed())
     return;
-  const int which = button == BTN_LEFT ? 0 : button == BTN_RIGHT ? 1 : button == BTN_MIDDLE ? 2 : -1;
+  const int which = button == BTN_LEFT     ? 0
+                    : button == BTN_RIGHT  ? 1
+                    : button == BTN_MIDDLE ? 2
+                                           : -1;
   if (which < 0) return;
   const double scale = window->Scale();
   window->events().OnMouseDown(which, static_cast<int>(self->pointer_x_ * scale),
@@ -537,12 +538,12 @@ void WaylandPlatform::ApplyCursor(const WaylandWindow& window) {
   // The theme's arrow, as over any window.
   if (cursor_theme_ == nullptr && globals_.shm != nullptr)
     cursor_theme_ = wl_cursor_theme_load(nullptr, kCursorSize, globals_.shm);
-  wl_cursor* arrow = cursor_theme_ != nullptr
-                         ? wl_cursor_theme_get_cursor(cursor_theme_, "left_ptr")
-                         : nullptr;
+  wl_cursor* arrow =
+      cursor_theme_ != nullptr ? wl_cursor_theme_get_cursor(cursor_theme_, "left_ptr") : nullptr;
   if (arrow == nullptr || arrow->image_count == 0) return;
   wl_cursor_image* image = arrow->images[0];
-  if (cursor_surface_ == nullptr) cursor_surface_ = wl_compositor_create_surface(globals_.compositor);
+  if (cursor_surface_ == nullptr)
+    cursor_surface_ = wl_compositor_create_surface(globals_.compositor);
   wl_surface_attach(cursor_surface_, wl_cursor_image_get_buffer(image), 0, 0);
   wl_surface_damage(cursor_surface_, 0, 0, static_cast<int32_t>(image->width),
                     static_cast<int32_t>(image->height));

@@ -57,8 +57,9 @@ std::unique_ptr<WaylandWindow> WaylandWindow::Create(WaylandPlatform& platform,
 
 bool WaylandWindow::Build(std::string& error) {
   if (options_.kind == WindowKind::kChild) {
-    error = "a Wayland desktop has no windows of other programs to draw into (-backend x11 "
-            "draws into X11 windows)";
+    error =
+        "a Wayland desktop has no windows of other programs to draw into (-backend x11 "
+        "draws into X11 windows)";
     return false;
   }
   const Globals& globals = platform_->globals();
@@ -95,8 +96,8 @@ bool WaylandWindow::Build(std::string& error) {
   if (options_.kind == WindowKind::kFullScreen && globals.fractional_scale != nullptr &&
       globals.viewporter != nullptr) {
     viewport_ = wp_viewporter_get_viewport(globals.viewporter, surface_);
-    fractional_ = wp_fractional_scale_manager_v1_get_fractional_scale(globals.fractional_scale,
-                                                                     surface_);
+    fractional_ =
+        wp_fractional_scale_manager_v1_get_fractional_scale(globals.fractional_scale, surface_);
     wp_fractional_scale_v1_add_listener(fractional_, &kFractionalListener, this);
   }
   if (platform_->InhibitingIdle()) SetIdleInhibited(true);
@@ -107,11 +108,11 @@ bool WaylandWindow::Build(std::string& error) {
   buffer_width_ = width_ * buffer_scale_;
   buffer_height_ = height_ * buffer_scale_;
   egl_window_ = wl_egl_window_create(surface_, buffer_width_, buffer_height_);
-  egl_surface_ = egl_window_ != nullptr
-                     ? eglCreateWindowSurface(egl.display(), egl.config(),
-                                              reinterpret_cast<EGLNativeWindowType>(egl_window_),
-                                              nullptr)
-                     : EGL_NO_SURFACE;
+  egl_surface_ =
+      egl_window_ != nullptr
+          ? eglCreateWindowSurface(egl.display(), egl.config(),
+                                   reinterpret_cast<EGLNativeWindowType>(egl_window_), nullptr)
+          : EGL_NO_SURFACE;
   if (egl_surface_ == EGL_NO_SURFACE) {
     error = "cannot create the window's EGL surface (" + EglErrorName(eglGetError()) + ")";
     return false;
@@ -124,9 +125,9 @@ bool WaylandWindow::Build(std::string& error) {
 // moved by no panel's exclusive zone.
 void WaylandWindow::MakeLayerSurface() {
   const WaylandOutput* output = platform_->FindOutput(options_.monitor.id);
-  layer_ = zwlr_layer_shell_v1_get_layer_surface(
-      platform_->globals().layer_shell, surface_, output != nullptr ? output->output() : nullptr,
-      ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, kAppId);
+  layer_ = zwlr_layer_shell_v1_get_layer_surface(platform_->globals().layer_shell, surface_,
+                                                 output != nullptr ? output->output() : nullptr,
+                                                 ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, kAppId);
   zwlr_layer_surface_v1_add_listener(layer_, &kLayerListener, this);
   zwlr_layer_surface_v1_set_anchor(
       layer_, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
@@ -217,15 +218,16 @@ void WaylandWindow::HandleSurfaceConfigure(void* data, xdg_surface* surface, uin
   auto* self = static_cast<WaylandWindow*>(data);
   xdg_surface_ack_configure(surface, serial);
   // A dialog keeps its own size.
-  if (self->options_.kind == WindowKind::kDialog) self->Configured(0, 0);
-  else self->Configured(self->pending_width_, self->pending_height_);
+  if (self->options_.kind == WindowKind::kDialog)
+    self->Configured(0, 0);
+  else
+    self->Configured(self->pending_width_, self->pending_height_);
 }
 
-void WaylandWindow::HandleLayerConfigure(void* data, zwlr_layer_surface_v1* layer,
-                                         uint32_t serial, uint32_t width, uint32_t height) {
+void WaylandWindow::HandleLayerConfigure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial,
+                                         uint32_t width, uint32_t height) {
   zwlr_layer_surface_v1_ack_configure(layer, serial);
-  static_cast<WaylandWindow*>(data)->Configured(static_cast<int>(width),
-                                                static_cast<int>(height));
+  static_cast<WaylandWindow*>(data)->Configured(static_cast<int>(width), static_cast<int>(height));
 }
 
 // The output went, or the compositor took the surface away: it shows nothing more. The
@@ -292,7 +294,6 @@ void WaylandWindow::SetIdleInhibited(bool inhibited) {
     log::Line("idle-inhibit: off " + Name());
   }
 }
-
 
 void WaylandWindow::LoseWindow() {
   gone_ = true;

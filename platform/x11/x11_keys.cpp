@@ -28,8 +28,7 @@ std::optional<char32_t> KeysymToUnicode(unsigned long keysym) {
 
 std::optional<char> CharacterFor(std::uint16_t key, std::string_view lookup, unsigned long typed,
                                  unsigned int state) {
-  return xkb::CharacterFor(key, lookup, static_cast<std::uint32_t>(typed),
-                           (state & Mod1Mask) != 0);
+  return xkb::CharacterFor(key, lookup, static_cast<std::uint32_t>(typed), (state & Mod1Mask) != 0);
 }
 
 void KeymapChanges::Note(int first_keycode, int count) {

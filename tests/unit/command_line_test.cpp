@@ -203,8 +203,8 @@ TEST(ParseCommand, ChoosesTheBackend) {
 
 TEST(Usage, ListsEveryOptionAndMolecule) {
   const std::string usage = Usage();
-  for (const char* option :
-       {"-root", "-window-id <id>", "-fps", "-molecules <a,b,...>", "/p <id>", "-backend <x11|wayland>"})
+  for (const char* option : {"-root", "-window-id <id>", "-fps", "-molecules <a,b,...>", "/p <id>",
+                             "-backend <x11|wayland>"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   for (const char* name : MoleculeNames) {
     std::string lower = name;
