@@ -93,11 +93,15 @@ bool SaverWindows::AddMonitor(const Monitor& monitor, std::string& error) {
 }
 
 void SaverWindows::OnMonitorAdded(const Monitor& monitor) {
-  changes_.push_back({true, monitor});
+  changes_.push_back({MonitorChange::kAdded, monitor});
 }
 
 void SaverWindows::OnMonitorRemoved(const Monitor& monitor) {
-  changes_.push_back({false, monitor});
+  changes_.push_back({MonitorChange::kRemoved, monitor});
+}
+
+void SaverWindows::OnMonitorChanged(const Monitor& monitor) {
+  changes_.push_back({MonitorChange::kChanged, monitor});
 }
 
 void SaverWindows::FollowMonitors() {
@@ -105,35 +109,50 @@ void SaverWindows::FollowMonitors() {
   const std::vector<MonitorChange> changes = std::move(changes_);
   changes_.clear();
   for (const MonitorChange& change : changes) {
-    if (!change.added) {
-      DropMonitor(change.monitor);
-      continue;
-    }
     std::string error;
-    if (!AddMonitor(change.monitor, error))
-      log::Line("error: no window on the monitor plugged in: " + error);
+    switch (change.kind) {
+      case MonitorChange::kRemoved: DropMonitor(change.monitor); break;
+      case MonitorChange::kChanged: FollowChange(change.monitor); break;
+      case MonitorChange::kAdded:
+        if (!AddMonitor(change.monitor, error))
+          log::Line("error: no window on the monitor plugged in: " + error);
+        break;
+    }
   }
 }
 
+SaverWindows::View* SaverWindows::ViewOf(const Monitor& monitor) {
+  for (View& view : views_)
+    if (view.window != nullptr && monitor.id != 0 && view.form->MonitorArea.id == monitor.id)
+      return &view;
+  return nullptr;
+}
+
+void SaverWindows::FollowChange(const Monitor& monitor) {
+  View* view = ViewOf(monitor);
+  if (view == nullptr) return;
+  TForm1& form = *view->form;
+  form.MonitorArea = monitor;
+  if (OverlayScaleForDpi(monitor.dpi) != form.OverlayScale) ScaleOverlays(form, monitor.dpi);
+  const Window& window = *view->window;
+  form.OnResize(window.ClientWidth(), window.ClientHeight(), window.ClientWidth());
+}
+
 void SaverWindows::DropMonitor(const Monitor& monitor) {
-  for (std::size_t i = 0; i < views_.size(); ++i) {
-    View& view = views_[i];
-    if (view.window == nullptr || monitor.id == 0 || view.form->MonitorArea.id != monitor.id)
-      continue;
-    log::Line("window: dropped with monitor " + std::to_string(view.form->MonitorIndex));
-    saver_->WindowGone(*view.window);
-    if (i == 0) {
-      // The primary form holds the saver flag and the cursor poll: it stays, undrawn.
-      view.form->DetachWindow();
-      view.window.reset();
-      return;
-    }
-    view.form->OnClose();
-    view.window.reset();
-    std::erase(forms_, view.form.get());
-    views_.erase(views_.begin() + static_cast<std::ptrdiff_t>(i));
+  View* view = ViewOf(monitor);
+  if (view == nullptr) return;
+  log::Line("window: dropped with monitor " + std::to_string(view->form->MonitorIndex));
+  saver_->WindowGone(*view->window);
+  if (view == &views_.front()) {
+    // The primary form holds the saver flag and the cursor poll: it stays, undrawn.
+    view->form->DetachWindow();
+    view->window.reset();
     return;
   }
+  view->form->OnClose();
+  view->window.reset();
+  std::erase(forms_, view->form.get());
+  views_.erase(views_.begin() + (view - views_.data()));
 }
 
 bool SaverWindows::Show(View& view, TScreenSaver& saver, WindowOptions options, std::string& error,

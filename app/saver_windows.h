@@ -10,7 +10,7 @@
 // Where monitors come and go while the saver runs (Wayland outputs), a monitor plugged in
 // gets its own form and window and one unplugged loses them; the primary form alone is
 // kept, without a window, since it holds the saver flag and the cursor poll, and the next
-// monitor to come takes it.
+// monitor to come takes it. A monitor given a new scale gets its overlays redrawn to it.
 #pragma once
 
 #include <memory>
@@ -50,16 +50,21 @@ class SaverWindows final : private MonitorEvents {
     std::unique_ptr<Window> window;
   };
   struct MonitorChange {
-    bool added;
+    enum Kind { kAdded, kRemoved, kChanged } kind;
     Monitor monitor;
   };
 
   void OnMonitorAdded(const Monitor& monitor) override;
   void OnMonitorRemoved(const Monitor& monitor) override;
+  void OnMonitorChanged(const Monitor& monitor) override;
   // A form and window for one more monitor; false with the reason when its window cannot
   // be made (the form is then dropped again).
   bool AddMonitor(const Monitor& monitor, std::string& error);
   void DropMonitor(const Monitor& monitor);
+  // The view covering `monitor` (by its id), or null.
+  View* ViewOf(const Monitor& monitor);
+  // Overlays at the monitor's new resolution, the counter in its new corner.
+  void FollowChange(const Monitor& monitor);
   bool Show(View& view, TScreenSaver& saver, WindowOptions options, std::string& error,
             bool form_show = true);
 

@@ -152,6 +152,8 @@ class MonitorEvents {
   virtual void OnMonitorAdded(const Monitor& monitor) = 0;
   // A window covering the monitor is the owner's to drop; the platform never closes it.
   virtual void OnMonitorRemoved(const Monitor& monitor) = 0;
+  // The monitor's size or resolution changed (a new mode or scale).
+  virtual void OnMonitorChanged(const Monitor& monitor) { (void)monitor; }
 };
 
 struct ScreenPoint {

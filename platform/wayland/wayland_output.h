@@ -55,6 +55,7 @@ class WaylandOutput {
     return done_ && info_.mode_width > 0 && (xdg_output_ == nullptr || info_.logical_width > 0);
   }
   bool announced = false;  // told of, in Monitors() or to the platform's MonitorEvents
+  Monitor told;            // as it was told of
 
  private:
   static const wl_output_listener kListener;

@@ -216,13 +216,26 @@ void WaylandPlatform::RemoveOutput(uint32_t name) {
 // An output is told of once, either in Monitors() or to the MonitorEvents, whichever comes
 // first after it is ready: the owner of the windows never misses one nor hears of one twice.
 void WaylandPlatform::OutputChanged(WaylandOutput& output) {
-  if (initial_outputs_known_) Announce(output);
+  if (!initial_outputs_known_) return;
+  if (!output.announced) {
+    Announce(output);
+    return;
+  }
+  // A new mode or scale of an output told of: its window follows.
+  Monitor monitor = MonitorOf(output.info(), output.name(), output.told.primary);
+  if (!output.ready() || monitor == output.told) return;
+  output.told = monitor;
+  log::Line("wayland: output " + output.connector() + " changed to " +
+            std::to_string(monitor.width) + "x" + std::to_string(monitor.height) + " at " +
+            std::to_string(monitor.dpi) + " dpi");
+  if (monitor_events_ != nullptr) monitor_events_->OnMonitorChanged(monitor);
 }
 
 void WaylandPlatform::Announce(WaylandOutput& output) {
   if (output.announced || !output.ready() || monitor_events_ == nullptr) return;
   output.announced = true;
   const Monitor monitor = MonitorOf(output.info(), output.name(), false);
+  output.told = monitor;
   log::Line("wayland: output " + output.connector() + " added " + std::to_string(monitor.width) +
             "x" + std::to_string(monitor.height) + "+" + std::to_string(monitor.x) + "+" +
             std::to_string(monitor.y));
@@ -257,9 +270,14 @@ std::vector<Monitor> WaylandPlatform::ReadyMonitors() const {
 }
 
 std::vector<Monitor> WaylandPlatform::Monitors() {
+  std::vector<Monitor> monitors = ReadyMonitors();
   for (const auto& output : outputs_)
-    if (output->ready()) output->announced = true;
-  return ReadyMonitors();
+    for (const Monitor& monitor : monitors)
+      if (monitor.id == output->name()) {
+        output->announced = true;
+        output->told = monitor;
+      }
+  return monitors;
 }
 
 int WaylandPlatform::ScreenWidth() {

@@ -50,6 +50,22 @@ read -r even odd < <(pair_differences "$WORK/shots/run-2.png" 480x400+240+200)
 [ "$odd" -gt 500 ] && [ "$even" -gt $((odd / 4)) ] ||
   fail "HEADLESS-2 looks stretched from half its pixels ($even/$odd pairs differ)"
 
+# HEADLESS-1 given scale 2 while shown: drawn at its pixels still, the overlays at factor 2.
+as_user swaymsg output HEADLESS-1 scale 2 >/dev/null
+wait_log "^wayland: output HEADLESS-1 changed to 640x400 at 192 dpi$" 10
+wait_log "^overlay: scale 2 at 192 dpi monitor 0$" 10
+sleep 1
+shoot HEADLESS-1 rescaled
+read -r n _ _ < <(coloured_centre "$WORK/shots/rescaled.png" 16x16+0+0)
+[ "$n" = 0 ] || fail "something drawn inside the doubled name margin after the new scale"
+read -r n _ _ < <(coloured_centre "$WORK/shots/rescaled.png" 200x48+16+16)
+[ "$n" -gt 100 ] || fail "no name from (16, 16) after the new scale"
+read -r even odd < <(pair_differences "$WORK/shots/rescaled.png" 320x200+160+100)
+[ "$odd" -gt 200 ] && [ "$even" -gt $((odd / 4)) ] ||
+  fail "HEADLESS-1 looks stretched after the new scale ($even/$odd pairs differ)"
+as_user swaymsg output HEADLESS-1 scale 1 >/dev/null
+wait_log "^wayland: output HEADLESS-1 changed to 640x400 at 96 dpi$" 10
+
 # A second saver on this display ends at once.
 as_user "$PROGRAM" /s >>"$WORK/out" 2>&1 || fail "the second instance ended with $?"
 grep -q "^mode: another instance runs; ending$" "$GLIMMERDRIFT_LOG" || fail "a second instance ran"

@@ -223,6 +223,18 @@ TEST(SaverWindows, FollowsMonitorsPluggedInAndOut) {
   EXPECT_EQ(s.Win(0).options.monitor, kFourth);
   EXPECT_EQ(s.Form(0).MonitorArea, kFourth);
 
+  // A new scale: the overlays follow it, the counter to the monitor's new corner.
+  Monitor scaled = kThird;
+  scaled.dpi = 96;
+  scaled.width = 2560;
+  scaled.height = 1600;
+  s.platform.monitor_events->OnMonitorChanged(scaled);
+  s.Win(1).Resize(2560, 1600);
+  s.RunFor(0.1);
+  EXPECT_EQ(s.Form(1).OverlayScale, 1);
+  EXPECT_EQ(s.Form(1).HUDTextMolName->PixelScale, 1);
+  EXPECT_EQ(s.Form(1).HUDTextFPS->Position, (Vec3{2552, 1592, 0}));
+
   // A key closes every window left, with one close check; the flag goes back once.
   s.platform.PostTo(s.Win(1), [](WindowEvents& e) { e.OnKeyPress('a'); });
   s.RunFor(0.5);
