@@ -32,6 +32,8 @@ constexpr double kConnectSeconds = 2.0;
 constexpr int kCursorSize = 24;
 constexpr double kWheelNotch = 10.0;  // surface units a smooth scroll counts as one notch
 constexpr int kWheelDelta = 120;
+// How long a folder opener may take to fail before it counts as showing the folder.
+constexpr double kOpenerPatienceSeconds = 2;
 
 // The layer shell unless the user asks for fullscreen toplevels.
 bool LayerShellWanted() {
@@ -612,7 +614,7 @@ char WaylandPlatform::DecimalSeparator() {
 }
 
 bool WaylandPlatform::OpenFolder(const std::string& folder, std::string& error) {
-  return OpenFolderWithXdgOpen(folder, error);
+  return OpenFolderInFileManager(folder, kOpenerPatienceSeconds, error);
 }
 
 void WaylandPlatform::ShowError(const std::string& message) {
