@@ -182,6 +182,18 @@ std::string ReadQuality(std::string_view value, RunOptions& options) {
   return {};
 }
 
+std::string ReadBackend(std::string_view value, RunOptions& options) {
+  const std::string name = Lower(value);
+  if (name == "x11") {
+    options.backend = Backend::kX11;
+  } else if (name == "wayland") {
+    options.backend = Backend::kWayland;
+  } else {
+    return "needs x11 or wayland";
+  }
+  return {};
+}
+
 const RunOptionRow kRunOptions[] = {
     {"fps", nullptr, "show the frame counter", ReadFps, true},
     {"molecules", "<a,b,...>", "show only these molecules (names below, any letter case)",
@@ -191,6 +203,9 @@ const RunOptionRow kRunOptions[] = {
      "show the molecules of this file or folder too (MOL/SDF, PDB, mmCIF, XYZ, .gz)",
      ReadMoleculeFiles},
     {"seed", "<n>", "seed the random draws (default: GLIMMERDRIFT_SEED, else the clock)", ReadSeed},
+    {"backend", "<x11|wayland>",
+     "draw through X11 or Wayland (Linux; default: Wayland where WAYLAND_DISPLAY answers)",
+     ReadBackend},
 };
 
 #ifdef GD_HAVE_WEBP
@@ -363,6 +378,12 @@ void AppendRows(std::string& text, std::span<const RunOptionRow> rows, const cha
   }
 }
 
+// A window id is an X11 window's: the preview's host and XScreenSaver's window.
+bool DrawsIntoXWindow(const ModeDecision& decision) {
+  return decision.mode == SaverMode::kPreview ||
+         (decision.mode == SaverMode::kHosted && !decision.full_screen_host);
+}
+
 std::string NotAWindowId(const char* xscreensaver_window) {
   return std::string("XSCREENSAVER_WINDOW is not a window id: \"") + xscreensaver_window + "\"";
 }
@@ -466,6 +487,8 @@ Command ParseCommand(const std::vector<std::string>& args, const char* xscreensa
   } else {
     command.error = NotAWindowId(xscreensaver_window);
   }
+  command.backend = command.options.backend.value_or(
+      DrawsIntoXWindow(command.decision) ? Backend::kX11 : Backend::kAny);
   return command;
 }
 

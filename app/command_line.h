@@ -32,6 +32,8 @@ struct Command {
   ModeDecision decision;
   std::optional<IdleWatchRequest> watch_idle;
   RunOptions options;
+  // -backend, else X11 for the forms that name an X window, else the system's choice.
+  Backend backend = Backend::kAny;
   bool help = false;
   std::string error;  // not empty: the command line cannot be run
 };

@@ -150,6 +150,15 @@ void TForm1::OnMouseWheel(int delta, ShiftState) {
   repaint_requested_ = true;
 }
 
+void TForm1::DetachWindow() {
+  if (window_ == nullptr) return;
+  window_->MakeCurrent();
+  renderer_.ReleaseResources();
+  window_ = nullptr;
+  first_frame_drawn_ = false;  // the next window's context is made ready again
+  repaint_requested_ = true;
+}
+
 void TForm1::OnClose() {
   Guard([this] { FormClose(); });
   if (window_ != nullptr) {

@@ -70,6 +70,9 @@ class TForm1 final : public WindowEvents {
   void ScreenSaver1PropertiesRequested();
   // Ties the form to its native window once it exists, and to the saver component.
   void AttachWindow(Window* window) { window_ = window; }
+  // Lets go of the native window (its monitor went away), the GL objects first; the form
+  // goes on undrawn until another window is attached.
+  void DetachWindow();
   void AttachScreenSaver(TScreenSaver* saver) { screen_saver_ = saver; }
   Window* NativeWindow() const { return window_; }
 

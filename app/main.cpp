@@ -41,7 +41,7 @@ void FixRun(gd::TForm1& form) {
 }
 
 int Run(const gd::Command& command) {
-  std::unique_ptr<gd::Platform> platform = gd::CreateSystemPlatform();
+  std::unique_ptr<gd::Platform> platform = gd::CreateSystemPlatform(command.backend);
   gd::SeededRandom random(Seed(command.options));
   gd::SaverWindows windows(*platform, random);
   gd::TForm1& form = windows.Primary();
@@ -61,7 +61,7 @@ int Run(const gd::Command& command) {
     platform->ShowError(message);
     return kExitNoWindow;
   }
-  gd::RunMessageLoop(windows.Forms());
+  gd::RunMessageLoop(windows);
   gd::log::Line("exit");
   return 0;
 }

@@ -40,9 +40,8 @@ double TimeToNextTimer(std::span<TForm1* const> forms) {
   return next;
 }
 
-}  // namespace
-
-void RunMessageLoop(std::span<TForm1* const> forms) {
+// With `windows`, the forms follow the monitors that come and go between rounds.
+void Loop(std::span<TForm1* const> forms, SaverWindows* windows) {
   Platform& platform = forms.front()->platform;
   FrameCap cap = ChooseFrameCap(*forms.front());
   for (;;) {
@@ -54,6 +53,10 @@ void RunMessageLoop(std::span<TForm1* const> forms) {
       platform.WaitForMessages(TimeToNextTimer(forms));
     }
     if (!platform.ProcessMessages()) break;
+    if (windows != nullptr) {
+      windows->FollowMonitors();
+      forms = windows->Forms();
+    }
     for (TForm1* form : forms) {
       form->UserMols.Update();  // what the molecule worker finished, taken between frames
       form->timers.FireDue();
@@ -67,6 +70,16 @@ void RunMessageLoop(std::span<TForm1* const> forms) {
       form->RenderIfNeeded();
     }
   }
+}
+
+}  // namespace
+
+void RunMessageLoop(SaverWindows& windows) {
+  Loop(windows.Forms(), &windows);
+}
+
+void RunMessageLoop(std::span<TForm1* const> forms) {
+  Loop(forms, nullptr);
 }
 
 void RunMessageLoop(TForm1& form) {

@@ -10,9 +10,12 @@
 #include <span>
 
 #include "app/form1.h"
+#include "app/saver_windows.h"
 
 namespace gd {
 
+// The saver's windows, following the monitors that come and go while it runs.
+void RunMessageLoop(SaverWindows& windows);
 void RunMessageLoop(std::span<TForm1* const> forms);
 void RunMessageLoop(TForm1& form);
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/platform.h"
 #include "settings/settings_store.h"
 
 namespace gd {
@@ -29,6 +30,7 @@ struct RunOptions {
   std::optional<FrameSize> record_size;  // --size WxH
   std::optional<int> record_fps;         // --fps N (a number after --fps)
   std::optional<int> record_quality;     // --quality Q
+  std::optional<Backend> backend;        // -backend x11|wayland
 };
 
 // Puts the options that stand for stored settings over `settings`.

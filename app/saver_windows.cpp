@@ -8,10 +8,13 @@ namespace {
 
 // "WxH", and "+X+Y" for a window covering a monitor.
 std::string Geometry(const Window& window, const WindowOptions& options) {
-  std::string text =
-      std::to_string(window.ClientWidth()) + "x" + std::to_string(window.ClientHeight());
+  std::string text = std::to_string(window.ClientWidth());
+  text.append("x").append(std::to_string(window.ClientHeight()));
   if (options.kind == WindowKind::kFullScreen && options.monitor.width > 0)
-    text += "+" + std::to_string(options.monitor.x) + "+" + std::to_string(options.monitor.y);
+    text.append("+")
+        .append(std::to_string(options.monitor.x))
+        .append("+")
+        .append(std::to_string(options.monitor.y));
   return text;
 }
 
@@ -32,6 +35,7 @@ SaverWindows::SaverWindows(Platform& platform, RandomSource& random)
 
 // The windows go before their forms: a closing window still calls its form.
 SaverWindows::~SaverWindows() {
+  if (saver_ != nullptr) platform_.WatchMonitors(nullptr);
   for (View& view : views_) view.window.reset();
 }
 
@@ -42,43 +46,117 @@ bool SaverWindows::Open(TScreenSaver& saver, std::string& error) {
     ScaleOverlays(Primary(), monitors.front().dpi);
     return Show(views_.front(), saver, options, error);
   }
+  saver_ = &saver;
   const std::vector<Monitor> monitors = platform_.Monitors();
   for (std::size_t i = 0; i < monitors.size(); ++i) {
-    if (i > 0) {
-      views_.push_back({std::make_unique<TForm1>(platform_, random_), nullptr});
-      TForm1& form = *views_.back().form;
-      form.OwnsSaverFlag = false;
-      form.AttachScreenSaver(&saver);
-      // The run's options hold for every monitor.
-      form.CommandLineOptions = Primary().CommandLineOptions;
-      form.MoleculeFilesOption = Primary().MoleculeFilesOption;
-      form.FirstMolecule = Primary().FirstMolecule;
-      form.FixedLook = Primary().FixedLook;
-      form.Guard([&] { form.FormCreate(); });
-    }
-    View& view = views_.back();
-    view.form->MonitorIndex = static_cast<int>(i);
-    view.form->MonitorArea = monitors[i];
-    ScaleOverlays(*view.form, monitors[i].dpi);
-    WindowOptions on_monitor = options;
-    on_monitor.monitor = monitors[i];
     std::string reason;
-    if (!Show(view, saver, on_monitor, reason)) {
-      if (i == 0) {
-        error = reason;
-        return false;
-      }
-      log::Line("error: no window on monitor " + std::to_string(i) + ": " + reason);
-      views_.pop_back();
-      continue;
+    if (AddMonitor(monitors[i], reason)) continue;
+    if (i == 0) {
+      error = reason;
+      return false;
     }
-    if (i > 0) forms_.push_back(view.form.get());
+    log::Line("error: no window on monitor " + std::to_string(i) + ": " + reason);
   }
+  platform_.WatchMonitors(this);
   return true;
 }
 
-bool SaverWindows::Show(View& view, TScreenSaver& saver, WindowOptions options,
-                        std::string& error) {
+bool SaverWindows::AddMonitor(const Monitor& monitor, std::string& error) {
+  const bool primary_free = views_.front().window == nullptr;
+  if (!primary_free) {
+    views_.push_back({std::make_unique<TForm1>(platform_, random_), nullptr});
+    TForm1& form = *views_.back().form;
+    form.OwnsSaverFlag = false;
+    form.AttachScreenSaver(saver_);
+    // The run's options hold for every monitor.
+    form.CommandLineOptions = Primary().CommandLineOptions;
+    form.MoleculeFilesOption = Primary().MoleculeFilesOption;
+    form.FirstMolecule = Primary().FirstMolecule;
+    form.FixedLook = Primary().FixedLook;
+    form.Guard([&] { form.FormCreate(); });
+  }
+  View& view = primary_free ? views_.front() : views_.back();
+  view.form->MonitorIndex = next_monitor_index_++;
+  view.form->MonitorArea = monitor;
+  ScaleOverlays(*view.form, monitor.dpi);
+  WindowOptions on_monitor = saver_->MainWindowOptions();
+  on_monitor.monitor = monitor;
+  // The primary taking a new monitor is not shown again: it would read the saver flag it
+  // switched off itself.
+  if (!Show(view, *saver_, on_monitor, error, !(primary_free && primary_shown_))) {
+    if (!primary_free) views_.pop_back();
+    return false;
+  }
+  if (primary_free) primary_shown_ = true;
+  if (!primary_free) forms_.push_back(view.form.get());
+  return true;
+}
+
+void SaverWindows::OnMonitorAdded(const Monitor& monitor) {
+  changes_.push_back({MonitorChange::kAdded, monitor});
+}
+
+void SaverWindows::OnMonitorRemoved(const Monitor& monitor) {
+  changes_.push_back({MonitorChange::kRemoved, monitor});
+}
+
+void SaverWindows::OnMonitorChanged(const Monitor& monitor) {
+  changes_.push_back({MonitorChange::kChanged, monitor});
+}
+
+void SaverWindows::FollowMonitors() {
+  if (changes_.empty()) return;
+  const std::vector<MonitorChange> changes = std::move(changes_);
+  changes_.clear();
+  for (const MonitorChange& change : changes) {
+    std::string error;
+    switch (change.kind) {
+      case MonitorChange::kRemoved: DropMonitor(change.monitor); break;
+      case MonitorChange::kChanged: FollowChange(change.monitor); break;
+      case MonitorChange::kAdded:
+        if (!AddMonitor(change.monitor, error))
+          log::Line("error: no window on the monitor plugged in: " + error);
+        break;
+    }
+  }
+}
+
+SaverWindows::View* SaverWindows::ViewOf(const Monitor& monitor) {
+  for (View& view : views_)
+    if (view.window != nullptr && monitor.id != 0 && view.form->MonitorArea.id == monitor.id)
+      return &view;
+  return nullptr;
+}
+
+void SaverWindows::FollowChange(const Monitor& monitor) {
+  View* view = ViewOf(monitor);
+  if (view == nullptr) return;
+  TForm1& form = *view->form;
+  form.MonitorArea = monitor;
+  if (OverlayScaleForDpi(monitor.dpi) != form.OverlayScale) ScaleOverlays(form, monitor.dpi);
+  const Window& window = *view->window;
+  form.OnResize(window.ClientWidth(), window.ClientHeight(), window.ClientWidth());
+}
+
+void SaverWindows::DropMonitor(const Monitor& monitor) {
+  View* view = ViewOf(monitor);
+  if (view == nullptr) return;
+  log::Line("window: dropped with monitor " + std::to_string(view->form->MonitorIndex));
+  saver_->WindowGone(*view->window);
+  if (view == &views_.front()) {
+    // The primary form holds the saver flag and the cursor poll: it stays, undrawn.
+    view->form->DetachWindow();
+    view->window.reset();
+    return;
+  }
+  view->form->OnClose();
+  view->window.reset();
+  std::erase(forms_, view->form.get());
+  views_.erase(views_.begin() + (view - views_.data()));
+}
+
+bool SaverWindows::Show(View& view, TScreenSaver& saver, WindowOptions options, std::string& error,
+                        bool form_show) {
   TForm1& form = *view.form;
   view.window = platform_.CreateWindow(options, form);
   if (!view.window) {
@@ -86,7 +164,7 @@ bool SaverWindows::Show(View& view, TScreenSaver& saver, WindowOptions options,
     return false;
   }
   form.AttachWindow(view.window.get());
-  form.Guard([&] { form.FormShow(); });
+  if (form_show) form.Guard([&] { form.FormShow(); });
   view.window->Show();
   saver.WindowShown(*view.window);
   log::Line("window: shown " + Geometry(*view.window, options));

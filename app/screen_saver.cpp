@@ -121,6 +121,10 @@ void TScreenSaver::WindowShown(Window& window) {
     window.SetCursorHidden(true);
 }
 
+void TScreenSaver::WindowGone(Window& window) {
+  std::erase(windows_, &window);
+}
+
 void TScreenSaver::KeyPressed() {
   if (watching_input_) CloseCheck();
 }

@@ -59,6 +59,8 @@ class TScreenSaver {
   // Called once for each saver window when it exists and is shown: hides the cursor in
   // run mode. The close check closes every window shown.
   void WindowShown(Window& window);
+  // A window shown is going away without the saver closing (its monitor went).
+  void WindowGone(Window& window);
 
   // A character key went down (run mode only).
   void KeyPressed();

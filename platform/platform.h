@@ -1,6 +1,7 @@
-// The layer in place of the form library and the operating system. One interface, three
-// implementations: platform/x11 (Xlib + GLX), platform/win32 (Win32 + WGL) and
-// platform/headless (no window, a hand-driven clock; for tests).
+// The layer in place of the form library and the operating system. One interface, four
+// implementations: platform/x11 (Xlib + GLX) and platform/wayland (wayland-client + EGL),
+// chosen when the program starts, platform/win32 (Win32 + WGL) and platform/headless (no
+// window, a hand-driven clock; for tests).
 //
 // [SECTION] Window events   what a window reports to its owner
 // [SECTION] Window          one top-level, full-screen or child window with a GL context
@@ -144,6 +145,17 @@ class Window {
 //-----------------------------------------------------------------------------------------
 // [SECTION] Platform
 //-----------------------------------------------------------------------------------------
+// Monitors plugged in or out while the program runs (a Wayland compositor's outputs).
+class MonitorEvents {
+ public:
+  virtual ~MonitorEvents() = default;
+  virtual void OnMonitorAdded(const Monitor& monitor) = 0;
+  // A window covering the monitor is the owner's to drop; the platform never closes it.
+  virtual void OnMonitorRemoved(const Monitor& monitor) = 0;
+  // The monitor's size or resolution changed (a new mode or scale).
+  virtual void OnMonitorChanged(const Monitor& monitor) { (void)monitor; }
+};
+
 struct ScreenPoint {
   int x = 0, y = 0;
   bool operator==(const ScreenPoint&) const = default;
@@ -162,6 +174,9 @@ class Platform {
   // Messages: handles every pending one; false once the application should end. A
   // termination request (SIGTERM on Linux) closes every window as Close() does.
   virtual bool ProcessMessages() = 0;
+  // Reports monitors that come or go from now on, from inside ProcessMessages; nullptr
+  // stops it. Nothing where monitors are fixed for the program's life.
+  virtual void WatchMonitors(MonitorEvents* events) { (void)events; }
   // Blocks until a message arrives or `seconds` pass.
   virtual void WaitForMessages(double seconds) = 0;
   virtual void Sleep(int milliseconds) = 0;
@@ -211,7 +226,14 @@ class Platform {
   virtual std::string LastError() const = 0;
 };
 
+// The display systems of Linux; Windows has one.
+enum class Backend {
+  kAny,  // Wayland when WAYLAND_DISPLAY names a compositor that answers, else X11
+  kX11,
+  kWayland,
+};
+
 // The platform of the system the program was built for.
-std::unique_ptr<Platform> CreateSystemPlatform();
+std::unique_ptr<Platform> CreateSystemPlatform(Backend backend = Backend::kAny);
 
 }  // namespace gd

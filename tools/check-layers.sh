@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a layer includes one above it: platform/ is the bottom, scene/ sits on it, and
-# the saver's own folders on both; only platform/win32 and platform/x11 see the system's
-# window headers.
+# the saver's own folders on both; only platform/win32, platform/x11 and platform/wayland
+# see the system's window headers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
@@ -17,7 +17,8 @@ check() {  # folder, pattern of forbidden includes, what
 check platform 'molecules/|display/|app/|settings/|scene/|resources/' 'the layers above it'
 check scene 'molecules/|display/|app/|settings/' 'the saver above it'
 for layer in scene molecules display app settings resources; do
-  check "$layer" 'windows\.h|X11/|GL/glx\.h' "a system's window headers"
+  check "$layer" 'windows\.h|X11/|GL/glx\.h|wayland-|EGL/|xkbcommon/|.*-client-protocol\.h' \
+    "a system's window headers"
 done
 [ $status = 0 ] && echo "layers: ok"
 exit $status

@@ -26,6 +26,7 @@ class HeadlessPlatform final : public Platform {
   int ScreenWidth() override { return screen_width; }
   int ScreenHeight() override { return screen_height; }
   std::vector<Monitor> Monitors() override;
+  void WatchMonitors(MonitorEvents* events) override { monitor_events = events; }
   ScreenPoint CursorPos() override { return cursor; }
   void ShowCursor(bool show) override { cursor_count += show ? 1 : -1; }
   bool AcquireInstanceLock(const std::string& name) override;
@@ -51,7 +52,8 @@ class HeadlessPlatform final : public Platform {
   double now = 0;
   double frame_cost = 0;  // added to every Sleep, as drawing would take
   int screen_width = 1024, screen_height = 768;
-  std::vector<Monitor> monitors;  // none: one monitor covering the screen at 96 dpi
+  std::vector<Monitor> monitors;            // none: one monitor covering the screen at 96 dpi
+  MonitorEvents* monitor_events = nullptr;  // told of monitors the test plugs in or out
   ScreenPoint cursor;
   int cursor_count = 0;  // as ShowCursor's display count
   std::vector<std::string> locks_held_elsewhere;

@@ -187,7 +187,7 @@ void Win32Platform::Beep() {
   MessageBeep(0);
 }
 
-std::unique_ptr<Platform> CreateSystemPlatform() {
+std::unique_ptr<Platform> CreateSystemPlatform(Backend) {
   return std::make_unique<Win32Platform>();
 }
 

@@ -2,8 +2,6 @@
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <langinfo.h>
-#include <locale.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,7 +9,7 @@
 #include <cstring>
 
 #include "platform/log.h"
-#include "platform/posix/allocator.h"
+#include "platform/posix/user_locale.h"
 #include "platform/x11/x11_error_trap.h"
 #include "platform/x11/x11_instance_lock.h"
 #include "platform/x11/x11_keys.h"
@@ -22,11 +20,6 @@
 #include "platform/x11/x11_window.h"
 
 namespace gd {
-
-std::unique_ptr<Platform> CreateSystemPlatform() {
-  KeepLargeBlocksReturnable();
-  return std::make_unique<x11::X11Platform>();
-}
 
 namespace x11 {
 namespace {
@@ -85,7 +78,7 @@ X11Platform::~X11Platform() {
 std::unique_ptr<Window> X11Platform::CreateWindow(const WindowOptions& options,
                                                   WindowEvents& events) {
   if (display_ == nullptr) {
-    last_error_ = "cannot open display";
+    last_error_ = no_display_reason_;
     return nullptr;
   }
   std::string error;
@@ -352,6 +345,10 @@ bool X11Platform::SetScreenSaverActive(bool active) {
   return !trap.Failed();
 }
 
+char X11Platform::DecimalSeparator() {
+  return UserDecimalSeparator();
+}
+
 bool X11Platform::OpenFolder(const std::string& folder, std::string& error) {
   return OpenFolderInFileManager(folder, kOpenerPatienceSeconds, error);
 }
@@ -377,17 +374,3 @@ void X11Platform::Beep() {
 
 }  // namespace x11
 }  // namespace gd
-
-namespace gd::x11 {
-
-// The process keeps the C locale for its own parsing; the user's locale is asked here.
-char X11Platform::DecimalSeparator() {
-  const locale_t user = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
-  if (user == static_cast<locale_t>(0)) return '.';
-  const char* radix = nl_langinfo_l(RADIXCHAR, user);
-  const char separator = radix != nullptr && radix[0] != '\0' && radix[1] == '\0' ? radix[0] : '.';
-  freelocale(user);
-  return separator;
-}
-
-}  // namespace gd::x11

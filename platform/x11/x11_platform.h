@@ -60,6 +60,10 @@ class X11Platform final : public Platform {
   bool OpenFolder(const std::string& folder, std::string& error) override;
   char DecimalSeparator() override;
 
+  bool HasDisplay() const { return display_ != nullptr; }
+  // What CreateWindow says when no display could be opened.
+  void SetNoDisplayReason(const std::string& reason) { no_display_reason_ = reason; }
+
   // For the windows.
   Display* display() const { return display_; }
   bool CursorHiddenEverywhere() const { return cursor_count_ < 0; }
@@ -100,6 +104,7 @@ class X11Platform final : public Platform {
   bool quit_ = false;
   double last_host_check_ = 0;
   std::string last_error_;
+  std::string no_display_reason_ = "cannot open display";
 };
 
 }  // namespace gd::x11

@@ -163,6 +163,8 @@ TEST(ParseCommand, BadRunOptionsAreClearErrors) {
       {{"-molecules"}, {"-molecules needs a value"}},
       {{"--fps=1"}, {"go with --record"}},
       {{"--fps=x"}, {"--fps=x", "frames per second from 1 to 240"}},
+      {{"-backend"}, {"-backend needs a value", "<x11|wayland>"}},
+      {{"/s", "--backend=mir"}, {"--backend=mir", "needs x11 or wayland"}},
   };
   for (const ErrorCase& c : cases) {
     const Command command = ParseCommand(c.args, nullptr);
@@ -218,10 +220,39 @@ TEST(ParseCommand, WatchIdleErrors) {
   }
 }
 
+// Wayland serves run mode, the dialog and -root of its own; a window id is an X11 window.
+TEST(ParseCommand, ChoosesTheBackend) {
+  const struct {
+    std::vector<std::string> args;
+    const char* env;  // XSCREENSAVER_WINDOW
+    Backend backend;
+  } cases[] = {
+      {{"/s"}, nullptr, Backend::kAny},
+      {{}, nullptr, Backend::kAny},
+      {{"/c"}, nullptr, Backend::kAny},
+      {{"-root"}, nullptr, Backend::kAny},
+      {{"/a", "12"}, nullptr, Backend::kAny},
+      {{"-root"}, "0x2a", Backend::kX11},
+      {{}, "0x2a", Backend::kX11},
+      {{"-window-id", "0x10"}, nullptr, Backend::kX11},
+      {{"/p", "123"}, nullptr, Backend::kX11},
+      {{"-backend", "wayland", "/s"}, nullptr, Backend::kWayland},
+      {{"/s", "--backend=x11"}, nullptr, Backend::kX11},
+      {{"-backend", "X11", "-root"}, nullptr, Backend::kX11},
+      {{"--backend", "Wayland", "-window-id", "5"}, nullptr, Backend::kWayland},
+  };
+  for (const auto& c : cases) {
+    const Command command = ParseCommand(c.args, c.env);
+    EXPECT_TRUE(command.error.empty()) << Joined(c.args) << command.error;
+    EXPECT_EQ(command.backend, c.backend) << Joined(c.args) << " env " << (c.env ? c.env : "-");
+  }
+}
+
 TEST(Usage, ListsEveryOptionAndMolecule) {
   const std::string usage = Usage();
   for (const char* option : {"-root", "-window-id <id>", "-fps", "-molecules <a,b,...>", "/p <id>",
-                             "-watch-idle [minutes]"})
+                             "-watch-idle [minutes]",
+                             "-backend <x11|wayland>"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   for (const char* name : MoleculeNames) {
     std::string lower = name;

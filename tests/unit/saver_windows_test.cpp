@@ -15,8 +15,8 @@
 namespace gd {
 namespace {
 
-constexpr Monitor kWide{0, 0, 1920, 1080, 96, true};
-constexpr Monitor kTall{1920, 0, 1080, 1920, 192, false};  // a 4K-class monitor turned upright
+constexpr Monitor kWide{0, 0, 1920, 1080, 96, true, 1};
+constexpr Monitor kTall{1920, 0, 1080, 1920, 192, false, 2};  // a 4K-class monitor upright
 
 // main()'s start on the headless platform, with two monitors.
 class TwoMonitors {
@@ -42,6 +42,7 @@ class TwoMonitors {
     while (platform.now < end) {
       platform.Sleep(10);
       if (!platform.ProcessMessages()) break;
+      windows.FollowMonitors();
       for (TForm1* form : windows.Forms()) {
         form->timers.FireDue();
         form->GLCadencer1.Advance();
@@ -178,6 +179,68 @@ TEST(SaverWindows, ARefusedPasswordKeepsEveryWindow) {
   EXPECT_FALSE(s.Win(0).IsClosed());
   EXPECT_FALSE(s.Win(1).IsClosed());
   EXPECT_EQ(s.platform.saver_flag_writes, std::vector<bool>{false});
+}
+
+// Outputs of a Wayland desktop come and go while the saver runs.
+TEST(SaverWindows, FollowsMonitorsPluggedInAndOut) {
+  constexpr Monitor kThird{3000, 0, 1280, 800, 144, false, 3};
+  constexpr Monitor kFourth{0, 2000, 800, 600, 96, false, 4};
+  TwoMonitors s;
+  ASSERT_TRUE(s.Start({"/s"}));
+  ASSERT_NE(s.platform.monitor_events, nullptr);
+  s.RunFor(0.5);
+
+  // Plugged in: a third window covering it, with its own model and its dpi's overlays.
+  s.platform.monitor_events->OnMonitorAdded(kThird);
+  s.RunFor(0.5);
+  ASSERT_EQ(s.Count(), 3);
+  EXPECT_EQ(s.Win(2).options.kind, WindowKind::kFullScreen);
+  EXPECT_EQ(s.Win(2).options.monitor, kThird);
+  EXPECT_TRUE(s.Win(2).shown);
+  EXPECT_TRUE(s.Win(2).cursor_hidden);
+  EXPECT_EQ(s.Form(2).OverlayScale, 2);
+  EXPECT_EQ(s.Form(2).MonitorIndex, 2);
+  EXPECT_TRUE(s.Form(2).ModelReady);
+  EXPECT_FALSE(s.Form(2).OwnsSaverFlag);
+
+  // Unplugged: its window and form go, the others draw on.
+  s.platform.monitor_events->OnMonitorRemoved(kTall);
+  s.RunFor(0.5);
+  ASSERT_EQ(s.Count(), 2);
+  EXPECT_EQ(s.Form(1).MonitorArea, kThird);
+  EXPECT_FALSE(s.AllClosed());
+
+  // The primary's monitor unplugged: the form stays, without a window, and the next
+  // monitor plugged in takes it.
+  s.platform.monitor_events->OnMonitorRemoved(kWide);
+  s.RunFor(0.5);
+  ASSERT_EQ(s.Count(), 2);
+  EXPECT_EQ(s.Form(0).NativeWindow(), nullptr);
+  s.platform.monitor_events->OnMonitorAdded(kFourth);
+  s.RunFor(0.5);
+  ASSERT_EQ(s.Count(), 2);
+  ASSERT_NE(s.Form(0).NativeWindow(), nullptr);
+  EXPECT_EQ(s.Win(0).options.monitor, kFourth);
+  EXPECT_EQ(s.Form(0).MonitorArea, kFourth);
+
+  // A new scale: the overlays follow it, the counter to the monitor's new corner.
+  Monitor scaled = kThird;
+  scaled.dpi = 96;
+  scaled.width = 2560;
+  scaled.height = 1600;
+  s.platform.monitor_events->OnMonitorChanged(scaled);
+  s.Win(1).Resize(2560, 1600);
+  s.RunFor(0.1);
+  EXPECT_EQ(s.Form(1).OverlayScale, 1);
+  EXPECT_EQ(s.Form(1).HUDTextMolName->PixelScale, 1);
+  EXPECT_EQ(s.Form(1).HUDTextFPS->Position, (Vec3{2552, 1592, 0}));
+
+  // A key closes every window left, with one close check; the flag goes back once.
+  s.platform.PostTo(s.Win(1), [](WindowEvents& e) { e.OnKeyPress('a'); });
+  s.RunFor(0.5);
+  EXPECT_TRUE(s.AllClosed());
+  EXPECT_EQ(s.platform.saver_flag_writes, (std::vector<bool>{false, true}));
+  EXPECT_EQ(s.platform.cursor_count, 0);
 }
 
 TEST(SaverWindows, RootCoversEveryMonitorWithoutWatchingInput) {

@@ -1,0 +1,54 @@
+# The Wayland backend's build: the client library, EGL, and the protocol code that
+# wayland-scanner generates from the XML of wayland-protocols (and of protocols/ for the
+# ones Debian ships no XML of). Included by CMakeLists.txt on Linux; defines
+# gd_wayland_protocols and GD_WAYLAND_SOURCES.
+pkg_check_modules(WAYLAND REQUIRED IMPORTED_TARGET wayland-client wayland-cursor wayland-egl egl)
+pkg_get_variable(GD_WAYLAND_PROTOCOLS_DIR wayland-protocols pkgdatadir)
+pkg_get_variable(GD_WAYLAND_SCANNER wayland-scanner wayland_scanner)
+if(NOT GD_WAYLAND_PROTOCOLS_DIR OR NOT GD_WAYLAND_SCANNER)
+  message(FATAL_ERROR "wayland-protocols and wayland-scanner are needed (libwayland-dev, wayland-protocols)")
+endif()
+
+set(GD_WAYLAND_XML
+    ${GD_WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml
+    ${GD_WAYLAND_PROTOCOLS_DIR}/stable/viewporter/viewporter.xml
+    ${GD_WAYLAND_PROTOCOLS_DIR}/staging/fractional-scale/fractional-scale-v1.xml
+    ${GD_WAYLAND_PROTOCOLS_DIR}/unstable/idle-inhibit/idle-inhibit-unstable-v1.xml
+    ${GD_WAYLAND_PROTOCOLS_DIR}/unstable/xdg-output/xdg-output-unstable-v1.xml)
+file(GLOB GD_WAYLAND_OWN_XML CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/wayland/protocols/*.xml)
+list(APPEND GD_WAYLAND_XML ${GD_WAYLAND_OWN_XML})
+
+set(GD_WAYLAND_GENERATED ${CMAKE_BINARY_DIR}/generated/wayland)
+# Appends the client header and code of protocol `xml` to the list `out`.
+function(gd_wayland_protocol xml out)
+  get_filename_component(name ${xml} NAME_WE)
+  set(header ${GD_WAYLAND_GENERATED}/${name}-client-protocol.h)
+  set(code ${GD_WAYLAND_GENERATED}/${name}-protocol.c)
+  add_custom_command(
+    OUTPUT ${header} ${code}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${GD_WAYLAND_GENERATED}
+    COMMAND ${GD_WAYLAND_SCANNER} client-header ${xml} ${header}
+    COMMAND ${GD_WAYLAND_SCANNER} private-code ${xml} ${code}
+    DEPENDS ${xml}
+    COMMENT "Generating the Wayland protocol code of ${name}"
+    VERBATIM)
+  set(${out} ${${out}} ${header} ${code} PARENT_SCOPE)
+endfunction()
+
+set(GD_WAYLAND_PROTOCOL_SOURCES "")
+foreach(xml ${GD_WAYLAND_XML})
+  gd_wayland_protocol(${xml} GD_WAYLAND_PROTOCOL_SOURCES)
+endforeach()
+add_library(gd_wayland_protocols STATIC ${GD_WAYLAND_PROTOCOL_SOURCES})
+target_include_directories(gd_wayland_protocols SYSTEM PUBLIC ${GD_WAYLAND_GENERATED})
+target_link_libraries(gd_wayland_protocols PUBLIC PkgConfig::WAYLAND)
+
+file(GLOB GD_WAYLAND_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/wayland/*.cpp)
+
+# The tests' virtual pointer (tests/e2e/wayland.sh), on compositors that offer one.
+set(GD_POINTER_PROTOCOL "")
+gd_wayland_protocol(${CMAKE_SOURCE_DIR}/tests/tools/protocols/wlr-virtual-pointer-unstable-v1.xml
+                    GD_POINTER_PROTOCOL)
+add_executable(glimmerdrift_wl_pointer tests/tools/wl_pointer.c ${GD_POINTER_PROTOCOL})
+target_link_libraries(glimmerdrift_wl_pointer PRIVATE gd_wayland_protocols)
+target_compile_options(glimmerdrift_wl_pointer PRIVATE ${GD_WARNINGS})

@@ -1,0 +1,144 @@
+#include "platform/wayland/wayland_output.h"
+
+#include <wayland-client.h>
+
+#include <cmath>
+
+#include "platform/wayland/wayland_platform.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
+
+namespace gd::wayland {
+
+namespace {
+
+constexpr int kBaseDpi = 96;
+
+bool TurnedUpright(int transform) {
+  return (transform & 1) != 0;  // 90 and 270 degrees, flipped or not
+}
+
+}  // namespace
+
+int PixelWidth(const OutputInfo& info) {
+  return TurnedUpright(info.transform) ? info.mode_height : info.mode_width;
+}
+
+int PixelHeight(const OutputInfo& info) {
+  return TurnedUpright(info.transform) ? info.mode_width : info.mode_height;
+}
+
+int DpiOf(const OutputInfo& info) {
+  if (info.logical_width > 0 && PixelWidth(info) > 0)
+    return static_cast<int>(
+        std::lround(kBaseDpi * static_cast<double>(PixelWidth(info)) / info.logical_width));
+  return kBaseDpi * (info.scale > 0 ? info.scale : 1);
+}
+
+Monitor MonitorOf(const OutputInfo& info, std::uint32_t id, bool primary) {
+  Monitor monitor;
+  monitor.x = info.x;
+  monitor.y = info.y;
+  monitor.width = PixelWidth(info);
+  monitor.height = PixelHeight(info);
+  monitor.dpi = DpiOf(info);
+  monitor.primary = primary;
+  monitor.id = id;
+  return monitor;
+}
+
+//-----------------------------------------------------------------------------------------
+// The protocol objects
+//-----------------------------------------------------------------------------------------
+const wl_output_listener WaylandOutput::kListener = {
+    .geometry = HandleGeometry,
+    .mode = HandleMode,
+    .done = HandleDone,
+    .scale = HandleScale,
+    .name = HandleName,
+    .description = HandleDescription,
+};
+
+const zxdg_output_v1_listener WaylandOutput::kLogicalListener = {
+    .logical_position = HandleLogicalPosition,
+    .logical_size = HandleLogicalSize,
+    .done = HandleLogicalDone,
+    .name = HandleLogicalName,
+    .description = HandleLogicalDescription,
+};
+
+WaylandOutput::WaylandOutput(WaylandPlatform& platform, wl_output* output, std::uint32_t name)
+    : platform_(platform), output_(output), name_(name) {
+  wl_output_add_listener(output_, &kListener, this);
+}
+
+WaylandOutput::~WaylandOutput() {
+  if (xdg_output_ != nullptr) zxdg_output_v1_destroy(xdg_output_);
+  if (wl_output_get_version(output_) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
+    wl_output_release(output_);
+  else
+    wl_output_destroy(output_);
+}
+
+void WaylandOutput::WatchLogical(zxdg_output_manager_v1* manager) {
+  if (manager == nullptr || xdg_output_ != nullptr) return;
+  xdg_output_ = zxdg_output_manager_v1_get_xdg_output(manager, output_);
+  zxdg_output_v1_add_listener(xdg_output_, &kLogicalListener, this);
+}
+
+void WaylandOutput::HandleGeometry(void* data, wl_output*, int32_t x, int32_t y, int32_t, int32_t,
+                                   int32_t, const char*, const char*, int32_t transform) {
+  auto* self = static_cast<WaylandOutput*>(data);
+  if (!self->logical_position_) {
+    self->info_.x = x;
+    self->info_.y = y;
+  }
+  self->info_.transform = transform;
+}
+
+void WaylandOutput::HandleMode(void* data, wl_output*, uint32_t flags, int32_t width,
+                               int32_t height, int32_t) {
+  if ((flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
+  auto* self = static_cast<WaylandOutput*>(data);
+  self->info_.mode_width = width;
+  self->info_.mode_height = height;
+}
+
+void WaylandOutput::HandleScale(void* data, wl_output*, int32_t factor) {
+  static_cast<WaylandOutput*>(data)->info_.scale = factor > 0 ? factor : 1;
+}
+
+void WaylandOutput::HandleName(void* data, wl_output*, const char* name) {
+  static_cast<WaylandOutput*>(data)->connector_ = name != nullptr ? name : "";
+}
+
+void WaylandOutput::HandleDone(void* data, wl_output*) {
+  auto* self = static_cast<WaylandOutput*>(data);
+  self->done_ = true;
+  self->platform_.OutputChanged(*self);
+}
+
+void WaylandOutput::HandleLogicalPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
+  auto* self = static_cast<WaylandOutput*>(data);
+  self->logical_position_ = true;
+  self->info_.x = x;
+  self->info_.y = y;
+}
+
+void WaylandOutput::HandleLogicalSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
+  auto* self = static_cast<WaylandOutput*>(data);
+  self->info_.logical_width = width;
+  self->info_.logical_height = height;
+}
+
+// Version 3 of xdg-output ends its changes with wl_output.done instead.
+void WaylandOutput::HandleLogicalDone(void* data, zxdg_output_v1*) {
+  auto* self = static_cast<WaylandOutput*>(data);
+  if (self->done_) self->platform_.OutputChanged(*self);
+}
+
+void WaylandOutput::HandleLogicalName(void* data, zxdg_output_v1*, const char* name) {
+  auto* self = static_cast<WaylandOutput*>(data);
+  if (self->connector_.empty() && name != nullptr) self->connector_ = name;
+}
+
+}  // namespace gd::wayland

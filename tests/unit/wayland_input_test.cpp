@@ -1,0 +1,142 @@
+#ifndef _WIN32
+// The Wayland backend's pure parts: keys through a real xkbcommon keymap (the one a
+// compositor would send), and outputs turned into monitors.
+#include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <string>
+
+#include "platform/wayland/wayland_keyboard.h"
+#include "platform/wayland/wayland_output.h"
+
+namespace gd::wayland {
+namespace {
+
+// An xkb state of a pc105 keyboard with `layout`, modifiers set by hand.
+class Keyboard {
+ public:
+  explicit Keyboard(const char* layout) : context_(xkb_context_new(XKB_CONTEXT_NO_FLAGS)) {
+    const xkb_rule_names names{"evdev", "pc105", layout, "", ""};
+    keymap_ = xkb_keymap_new_from_names(context_, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    state_ = keymap_ != nullptr ? xkb_state_new(keymap_) : nullptr;
+  }
+  ~Keyboard() {
+    xkb_state_unref(state_);
+    xkb_keymap_unref(keymap_);
+    xkb_context_unref(context_);
+  }
+  bool ok() const { return state_ != nullptr; }
+  // Holds the named modifiers (depressed) and locks NumLock when asked.
+  void Hold(bool shift, bool ctrl, bool alt, bool num_lock = false) {
+    const auto bit = [this](const char* name) {
+      return 1u << xkb_keymap_mod_get_index(keymap_, name);
+    };
+    const xkb_mod_mask_t held = (shift ? bit(XKB_MOD_NAME_SHIFT) : 0) |
+                                (ctrl ? bit(XKB_MOD_NAME_CTRL) : 0) |
+                                (alt ? bit(XKB_MOD_NAME_ALT) : 0);
+    xkb_state_update_mask(state_, held, 0, num_lock ? bit(XKB_MOD_NAME_NUM) : 0, 0, 0, 0);
+  }
+  KeyDown Press(int evdev_code) { return TranslateKey(state_, evdev_code + 8); }
+
+ private:
+  xkb_context* context_;
+  xkb_keymap* keymap_ = nullptr;
+  xkb_state* state_ = nullptr;
+};
+
+TEST(WaylandKeys, KeysGiveTheVirtualKeysAndCharactersOfX11) {
+  Keyboard us("us");
+  ASSERT_TRUE(us.ok()) << "no xkb data (xkb-data)";
+  const struct {
+    int code;
+    bool shift, ctrl, alt, num_lock;
+    std::uint16_t key;
+    ShiftState state;
+    int character;  // -1: none; else the Windows-1251 byte
+  } cases[] = {
+      {KEY_Q, false, false, false, false, 'Q', {}, 'q'},
+      {KEY_Q, true, false, false, false, 'Q', ShiftState::OnlyShift(), 'Q'},
+      {KEY_1, true, false, false, false, '1', ShiftState::OnlyShift(), '!'},
+      {KEY_A, false, true, false, false, 'A', {false, false, true}, 0x01},
+      {KEY_Q, false, false, true, false, 'Q', ShiftState::OnlyAlt(), -1},  // WM_SYSCHAR
+      {KEY_F4, false, false, true, false, kVkF4, ShiftState::OnlyAlt(), -1},
+      {KEY_DELETE, false, false, false, false, kVkDelete, {}, -1},
+      {KEY_F1, false, false, false, false, kVkF1, {}, -1},
+      {KEY_LEFT, false, false, false, false, kVkLeft, {}, -1},
+      {KEY_PAGEUP, false, false, false, false, kVkPrior, {}, -1},
+      {KEY_END, false, false, false, false, kVkEnd, {}, -1},
+      {KEY_ENTER, false, false, false, false, kVkReturn, {}, '\r'},
+      {KEY_ESC, false, false, false, false, kVkEscape, {}, 0x1B},
+      {KEY_SPACE, false, false, false, false, kVkSpace, {}, ' '},
+      {KEY_TAB, false, false, false, false, kVkTab, {}, '\t'},
+      // Shift+Tab types ISO_Left_Tab, which has no text here nor in XLookupString.
+      {KEY_TAB, true, false, false, false, kVkTab, ShiftState::OnlyShift(), -1},
+      // A modifier key counts itself as down, as Windows does.
+      {KEY_LEFTSHIFT, false, false, false, false, kVkShift, ShiftState::OnlyShift(), -1},
+      {KEY_RIGHTCTRL, false, false, false, false, kVkControl, {false, false, true}, -1},
+      {KEY_LEFTALT, false, false, false, false, kVkMenu, ShiftState::OnlyAlt(), -1},
+      // The keypad follows NumLock.
+      {KEY_KP1, false, false, false, false, kVkEnd, {}, -1},
+      {KEY_KP1, false, false, false, true, 0x61, {}, '1'},
+      {KEY_SLASH, false, false, false, false, 0xBF, {}, '/'},
+  };
+  for (const auto& c : cases) {
+    us.Hold(c.shift, c.ctrl, c.alt, c.num_lock);
+    const KeyDown down = us.Press(c.code);
+    const std::string which = "code " + std::to_string(c.code) + (c.shift ? " shift" : "") +
+                              (c.ctrl ? " ctrl" : "") + (c.alt ? " alt" : "") +
+                              (c.num_lock ? " numlock" : "");
+    EXPECT_EQ(down.key, c.key) << which;
+    EXPECT_EQ(down.shift, c.state) << which;
+    if (c.character < 0) {
+      EXPECT_FALSE(down.character) << which;
+    } else {
+      ASSERT_TRUE(down.character) << which;
+      EXPECT_EQ(static_cast<unsigned char>(*down.character), c.character) << which;
+    }
+  }
+}
+
+// A Cyrillic letter comes in Windows-1251; its key has no US virtual-key code there, as
+// on X11.
+TEST(WaylandKeys, OtherScriptsTypeTheirCodePageCharacters) {
+  Keyboard ru("ru");
+  ASSERT_TRUE(ru.ok());
+  const KeyDown down = ru.Press(KEY_Q);  // Cyrillic short i
+  ASSERT_TRUE(down.character);
+  EXPECT_EQ(static_cast<unsigned char>(*down.character), 0xE9);
+  EXPECT_EQ(ru.Press(KEY_F5).key, 0x74);
+}
+
+TEST(WaylandOutputs, MonitorsInTheOutputsPixelsAtTheirScale) {
+  const struct {
+    OutputInfo info;
+    int width, height, dpi;
+  } cases[] = {
+      {{0, 0, 1920, 1080, 0, 1, 0, 0}, 1920, 1080, 96},
+      {{0, 0, 1920, 1080, 0, 1, 1920, 1080}, 1920, 1080, 96},
+      {{0, 0, 2560, 1440, 0, 2, 0, 0}, 2560, 1440, 192},
+      {{0, 0, 2560, 1440, 0, 2, 1280, 720}, 2560, 1440, 192},
+      // Fractional scales come from the logical size: 1.5 and 1.25.
+      {{0, 0, 3840, 2160, 0, 2, 2560, 1440}, 3840, 2160, 144},
+      {{0, 0, 2560, 1600, 0, 2, 2048, 1280}, 2560, 1600, 120},
+      // Turned upright (90 and 270 degrees, flipped or not).
+      {{0, 0, 1920, 1080, 1, 1, 0, 0}, 1080, 1920, 96},
+      {{0, 0, 1920, 1080, 7, 1, 1080, 1920}, 1080, 1920, 96},
+      {{0, 0, 1920, 1080, 3, 2, 720, 1280}, 1080, 1920, 144},
+      {{0, 0, 1920, 1080, 2, 1, 0, 0}, 1920, 1080, 96},  // upside down
+  };
+  for (const auto& c : cases) {
+    const Monitor monitor = MonitorOf(c.info, 42, false);
+    EXPECT_EQ(monitor.width, c.width) << c.info.mode_width << " t" << c.info.transform;
+    EXPECT_EQ(monitor.height, c.height) << c.info.mode_width << " t" << c.info.transform;
+    EXPECT_EQ(monitor.dpi, c.dpi) << c.info.mode_width << " s" << c.info.scale;
+  }
+  const Monitor placed = MonitorOf({640, 200, 800, 600, 0, 1, 800, 600}, 7, true);
+  EXPECT_EQ(placed, (Monitor{640, 200, 800, 600, 96, true, 7}));
+}
+
+}  // namespace
+}  // namespace gd::wayland
+#endif
