@@ -11,7 +11,11 @@ install() {
   [ "${GD_SKIP_INSTALL:-}" = 1 ] || bash tools/install-deps.sh --run-only "$@"
 }
 if [ -n "${DISPLAY:-}" ]; then install; else install --virtual-display; fi
-cmake -S . -B build
+# A new build folder is built without debug information, which takes a third less time; an
+# existing one keeps its build type.
+build_type=()
+[ -f build/CMakeCache.txt ] || build_type=(-DCMAKE_BUILD_TYPE=Release)
+cmake -S . -B build "${build_type[@]}"
 cmake --build build --target glimmerdrift -j "$(nproc)"
 
 if display_answers; then
