@@ -11,10 +11,11 @@ install() {
   [ "${GD_SKIP_INSTALL:-}" = 1 ] || bash tools/install-deps.sh --run-only "$@"
 }
 if [ -n "${DISPLAY:-}" ]; then install; else install --virtual-display; fi
-# A new build folder is built without debug information, which takes a third less time; an
-# existing one keeps its build type.
+# A new build folder is optimised as usual (-O2) but has no debug information, which takes
+# a third less time to compile; an existing one keeps its build type.
 build_type=()
-[ -f build/CMakeCache.txt ] || build_type=(-DCMAKE_BUILD_TYPE=Release)
+[ -f build/CMakeCache.txt ] ||
+  build_type=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG")
 cmake -S . -B build "${build_type[@]}"
 cmake --build build --target glimmerdrift -j "$(nproc)"
 
