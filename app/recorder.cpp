@@ -158,6 +158,9 @@ void AdvanceTo(TForm1& form, RecordingPlatform& platform, double time) {
       1, static_cast<int>(std::ceil((time - from) / form.GLCadencer1.MaxDeltaTime - 1e-9)));
   for (int i = 1; i <= steps; ++i) {
     platform.now = i == steps ? time : from + (time - from) * i / steps;
+    // The clock is ours: a user's file picked is always read by its turn, so a clip made
+    // again is the same clip.
+    form.UserMols.WaitIdle();
     form.timers.FireDue();
     form.GLCadencer1.Advance();
   }
