@@ -140,25 +140,25 @@ void AppendBytes(void* context, void* data, int size) {
   bytes->insert(bytes->end(), begin, begin + size);
 }
 
-bool EncodePng(const ClipSpec& spec, std::span<const std::uint8_t> rgb,
+bool EncodePng(const ClipShape& clip, std::span<const std::uint8_t> rgb,
                std::vector<std::uint8_t>& png) {
   png.clear();
-  return stbi_write_png_to_func(AppendBytes, &png, spec.width, spec.height, 3, rgb.data(),
-                                spec.width * 3) != 0;
+  return stbi_write_png_to_func(AppendBytes, &png, clip.width, clip.height, 3, rgb.data(),
+                                clip.width * 3) != 0;
 }
 
 // [SECTION] name.png: the last frame
 
 class PngWriter final : public FrameWriter {
  public:
-  explicit PngWriter(const ClipSpec& spec) : spec_(spec) {}
+  explicit PngWriter(const ClipShape& clip) : clip_(clip) {}
   bool Open(const std::string& name, std::string& error) {
     target_ = fs::path(name);
     return file_.Open(target_, error);
   }
   bool Add(int index, std::span<const std::uint8_t> rgb, std::string& error) override {
-    if (index != spec_.frames - 1) return true;
-    if (EncodePng(spec_, rgb, png_) && file_.Write(png_)) return true;
+    if (index != clip_.frames - 1) return true;
+    if (EncodePng(clip_, rgb, png_) && file_.Write(png_)) return true;
     error = CannotWrite(target_, "writing failed (is the disk full?)");
     return false;
   }
@@ -166,7 +166,7 @@ class PngWriter final : public FrameWriter {
   std::string Written() const override { return target_.string(); }
 
  private:
-  ClipSpec spec_;
+  ClipShape clip_;
   fs::path target_;
   AtomicFile file_;
   std::vector<std::uint8_t> png_;
@@ -176,8 +176,8 @@ class PngWriter final : public FrameWriter {
 
 class PngFolderWriter final : public FrameWriter {
  public:
-  explicit PngFolderWriter(const ClipSpec& spec) : spec_(spec) {
-    digits_ = std::max<int>(5, static_cast<int>(std::to_string(spec.frames).size()));
+  explicit PngFolderWriter(const ClipShape& clip) : clip_(clip) {
+    digits_ = std::max<int>(5, static_cast<int>(std::to_string(clip.frames).size()));
   }
   ~PngFolderWriter() override {
     std::error_code ignored;
@@ -203,7 +203,7 @@ class PngFolderWriter final : public FrameWriter {
   bool Add(int index, std::span<const std::uint8_t> rgb, std::string& error) override {
     const fs::path file = temporary_ / FrameName(index);
     std::ofstream stream(file, std::ios::binary | std::ios::trunc);
-    if (EncodePng(spec_, rgb, png_) && stream.write(reinterpret_cast<const char*>(png_.data()),
+    if (EncodePng(clip_, rgb, png_) && stream.write(reinterpret_cast<const char*>(png_.data()),
                                                     static_cast<std::streamsize>(png_.size())))
       return true;
     error = CannotWrite(target_, "writing failed (is the disk full?)");
@@ -216,7 +216,7 @@ class PngFolderWriter final : public FrameWriter {
     if (!fs::exists(target_, failed)) {
       fs::rename(temporary_, target_, failed);
     } else {
-      for (int i = 0; i < spec_.frames && !failed; ++i)
+      for (int i = 0; i < clip_.frames && !failed; ++i)
         fs::rename(temporary_ / FrameName(i), target_ / FrameName(i), failed);
       if (!failed) fs::remove(temporary_, failed);
     }
@@ -229,8 +229,8 @@ class PngFolderWriter final : public FrameWriter {
   }
 
   std::string Written() const override {
-    return target_.string() + "/ (" + std::to_string(spec_.frames) + " PNGs, " + FrameName(0) +
-           " to " + FrameName(spec_.frames - 1) + ")";
+    return target_.string() + "/ (" + std::to_string(clip_.frames) + " PNGs, " + FrameName(0) +
+           " to " + FrameName(clip_.frames - 1) + ")";
   }
 
  private:
@@ -241,7 +241,7 @@ class PngFolderWriter final : public FrameWriter {
     return "frame-" + number + ".png";
   }
 
-  ClipSpec spec_;
+  ClipShape clip_;
   int digits_;
   fs::path target_, temporary_;
   std::vector<std::uint8_t> png_;
@@ -255,10 +255,10 @@ constexpr int kWebpMethod = 4;  // libwebp's default trade of time for size
 
 class WebpWriter final : public FrameWriter {
  public:
-  explicit WebpWriter(const ClipSpec& spec) : spec_(spec) {
+  explicit WebpWriter(const ClipShape& clip) : clip_(clip) {
     WebPPictureInit(&picture_);
-    picture_.width = spec.width;
-    picture_.height = spec.height;
+    picture_.width = clip.width;
+    picture_.height = clip.height;
     picture_.use_argb = 1;
   }
   ~WebpWriter() override {
@@ -281,16 +281,16 @@ class WebpWriter final : public FrameWriter {
     options.kmin = 0;
     options.kmax = 1;
     options.anim_params.bgcolor = 0xff000000;
-    encoder_ = WebPAnimEncoderNew(spec_.width, spec_.height, &options);
+    encoder_ = WebPAnimEncoderNew(clip_.width, clip_.height, &options);
     config_ = config;
-    config_.quality = static_cast<float>(spec_.quality);
+    config_.quality = static_cast<float>(clip_.quality);
     config_.method = kWebpMethod;
     if (encoder_ == nullptr) error = "the WebP encoder does not start";
     return encoder_ != nullptr;
   }
 
   bool Add(int index, std::span<const std::uint8_t> rgb, std::string& error) override {
-    if (WebPPictureImportRGB(&picture_, rgb.data(), spec_.width * 3) &&
+    if (WebPPictureImportRGB(&picture_, rgb.data(), clip_.width * 3) &&
         WebPAnimEncoderAdd(encoder_, &picture_, Timestamp(index), &config_))
       return true;
     error = std::string("the WebP encoder failed: ") + WebPAnimEncoderGetError(encoder_);
@@ -301,7 +301,7 @@ class WebpWriter final : public FrameWriter {
     WebPData data;
     WebPDataInit(&data);
     const bool assembled =
-        WebPAnimEncoderAdd(encoder_, nullptr, Timestamp(spec_.frames), nullptr) &&
+        WebPAnimEncoderAdd(encoder_, nullptr, Timestamp(clip_.frames), nullptr) &&
         WebPAnimEncoderAssemble(encoder_, &data);
     const bool written = assembled && file_.Write({data.bytes, data.size});
     WebPDataClear(&data);
@@ -321,10 +321,10 @@ class WebpWriter final : public FrameWriter {
  private:
   // Milliseconds from the start; rounded, so 30 frames a second show 33 and 34 ms in turn.
   int Timestamp(int index) const {
-    return static_cast<int>(std::lround(index * 1000.0 / spec_.fps));
+    return static_cast<int>(std::lround(index * 1000.0 / clip_.fps));
   }
 
-  ClipSpec spec_;
+  ClipShape clip_;
   fs::path target_;
   AtomicFile file_;
   WebPAnimEncoder* encoder_ = nullptr;
@@ -334,9 +334,9 @@ class WebpWriter final : public FrameWriter {
 #endif
 
 template <class Writer>
-std::unique_ptr<FrameWriter> Opened(const std::string& name, const ClipSpec& spec,
+std::unique_ptr<FrameWriter> Opened(const std::string& name, const ClipShape& clip,
                                     std::string& error) {
-  auto writer = std::make_unique<Writer>(spec);
+  auto writer = std::make_unique<Writer>(clip);
   if (!writer->Open(name, error)) return nullptr;
   return writer;
 }
@@ -375,13 +375,13 @@ std::optional<ClipFormat> FormatForName(const std::string& name, std::string& er
 }
 
 std::unique_ptr<FrameWriter> OpenFrameWriter(const std::string& name, ClipFormat format,
-                                             const ClipSpec& spec, std::string& error) {
+                                             const ClipShape& clip, std::string& error) {
   switch (format) {
-    case ClipFormat::kPng: return Opened<PngWriter>(name, spec, error);
-    case ClipFormat::kPngFolder: return Opened<PngFolderWriter>(name, spec, error);
+    case ClipFormat::kPng: return Opened<PngWriter>(name, clip, error);
+    case ClipFormat::kPngFolder: return Opened<PngFolderWriter>(name, clip, error);
     case ClipFormat::kWebp:
 #ifdef GD_HAVE_WEBP
-      return Opened<WebpWriter>(name, spec, error);
+      return Opened<WebpWriter>(name, clip, error);
 #else
       break;
 #endif

@@ -28,7 +28,7 @@ std::optional<ClipFormat> FormatForName(const std::string& name, std::string& er
 
 inline constexpr int kDefaultWebpQuality = 80;
 
-struct ClipSpec {
+struct ClipShape {
   int width = 0, height = 0;
   int fps = 30;
   int frames = 1;
@@ -50,6 +50,6 @@ class FrameWriter {
 // Makes the temporary file or folder at once, so a target that cannot be written is known
 // before any frame is drawn. Nothing, with the reason, when it cannot.
 std::unique_ptr<FrameWriter> OpenFrameWriter(const std::string& name, ClipFormat format,
-                                             const ClipSpec& spec, std::string& error);
+                                             const ClipShape& clip, std::string& error);
 
 }  // namespace gd

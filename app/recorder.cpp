@@ -118,7 +118,7 @@ class Progress {
 struct Plan {
   std::string name;
   ClipFormat format;
-  ClipSpec spec;
+  ClipShape clip;
   double seconds;
   double start;  // saver time before the first frame
 };
@@ -130,11 +130,11 @@ Plan MakePlan(const RunOptions& options, ClipFormat format) {
             options.record_seconds.value_or(kDefaultRecordSeconds),
             options.record_start.value_or(0)};
   const FrameSize size = options.record_size.value_or(kDefaultRecordSize);
-  plan.spec.width = size.width;
-  plan.spec.height = size.height;
-  plan.spec.fps = options.record_fps.value_or(kDefaultRecordFps);
-  plan.spec.quality = options.record_quality.value_or(kDefaultWebpQuality);
-  plan.spec.frames = std::max(1, static_cast<int>(std::lround(plan.seconds * plan.spec.fps)));
+  plan.clip.width = size.width;
+  plan.clip.height = size.height;
+  plan.clip.fps = options.record_fps.value_or(kDefaultRecordFps);
+  plan.clip.quality = options.record_quality.value_or(kDefaultWebpQuality);
+  plan.clip.frames = std::max(1, static_cast<int>(std::lround(plan.seconds * plan.clip.fps)));
   return plan;
 }
 
@@ -169,12 +169,12 @@ void AdvanceTo(TForm1& form, RecordingPlatform& platform, double time) {
 // Draws and hands over every frame; false when stopped or when a frame could not be kept.
 bool DrawFrames(TForm1& form, RecordingPlatform& platform, OffscreenGl& gl, const Plan& plan,
                 FrameWriter& writer, Progress& progress, std::string& error) {
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(plan.spec.width) * plan.spec.height * 3);
-  for (int frame = 0; frame < plan.spec.frames; ++frame) {
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(plan.clip.width) * plan.clip.height * 3);
+  for (int frame = 0; frame < plan.clip.frames; ++frame) {
     if (StopWasRequested()) return false;
     // Frame k shows the saver (k + 1) / fps seconds after the start: the last one, the
     // recording's last moment.
-    AdvanceTo(form, platform, plan.start + static_cast<double>(frame + 1) / plan.spec.fps);
+    AdvanceTo(form, platform, plan.start + static_cast<double>(frame + 1) / plan.clip.fps);
     form.OnPaint();  // a frame every step, paused or not
     form.RenderIfNeeded();
     gl.ReadRgb(rgb);
@@ -188,8 +188,8 @@ std::string Summary(const Plan& plan, const FrameWriter& writer, std::uint64_t s
                     const std::string& renderer, double elapsed) {
   char line[160];
   std::snprintf(line, sizeof line, ": %d frame%s of %dx%d, %d fps, saver time %g to %g s, seed ",
-                plan.spec.frames, plan.spec.frames == 1 ? "" : "s", plan.spec.width,
-                plan.spec.height, plan.spec.fps, plan.start, plan.start + plan.seconds);
+                plan.clip.frames, plan.clip.frames == 1 ? "" : "s", plan.clip.width,
+                plan.clip.height, plan.clip.fps, plan.start, plan.start + plan.seconds);
   char took[32];
   std::snprintf(took, sizeof took, " in %.1f s", elapsed);
   return "wrote " + writer.Written() + line + std::to_string(seed) + " (" + renderer + ")" + took;
@@ -211,22 +211,22 @@ int Record(const RunOptions& options, std::uint64_t seed,
   if (!format) return Fail(kRecordBadOptions, error);
   const Plan plan = MakePlan(options, *format);
   const std::unique_ptr<FrameWriter> writer =
-      OpenFrameWriter(plan.name, plan.format, plan.spec, error);
+      OpenFrameWriter(plan.name, plan.format, plan.clip, error);
   if (!writer) return Fail(kRecordNotWritten, error);
   const std::unique_ptr<OffscreenGl> gl =
-      CreateOffscreenGl(plan.spec.width, plan.spec.height, error);
+      CreateOffscreenGl(plan.clip.width, plan.clip.height, error);
   if (!gl) return Fail(kRecordNoOpenGl, error);
   const std::string renderer = gl->Description();
-  log::Line("record: " + plan.name + ", " + std::to_string(plan.spec.frames) + " frames, seed " +
+  log::Line("record: " + plan.name + ", " + std::to_string(plan.clip.frames) + " frames, seed " +
             std::to_string(seed) + ", " + renderer);
 
-  RecordingPlatform platform({plan.spec.width, plan.spec.height});
+  RecordingPlatform platform({plan.clip.width, plan.clip.height});
   SeededRandom random(seed);
   TForm1 form(platform, random);
   prepare(form);
   OffscreenWindow window(*gl);
-  StartForm(form, options, window, {plan.spec.width, plan.spec.height});
-  Progress progress(run.StderrIsTerminal(), plan.spec.frames);
+  StartForm(form, options, window, {plan.clip.width, plan.clip.height});
+  Progress progress(run.StderrIsTerminal(), plan.clip.frames);
   const bool drawn =
       DrawFrames(form, platform, *gl, plan, *writer, progress, error) && !StopWasRequested();
   form.OnClose();

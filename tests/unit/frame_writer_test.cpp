@@ -19,11 +19,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr ClipSpec kSpec{32, 16, 10, 3};
+constexpr ClipShape kClip{32, 16, 10, 3};
 
 // Frame i: every pixel (i * 40, 255 - i * 40, 7).
 std::vector<std::uint8_t> Frame(int i) {
-  std::vector<std::uint8_t> rgb(kSpec.width * kSpec.height * 3);
+  std::vector<std::uint8_t> rgb(kClip.width * kClip.height * 3);
   for (std::size_t p = 0; p < rgb.size(); p += 3) {
     rgb[p] = static_cast<std::uint8_t>(i * 40);
     rgb[p + 1] = static_cast<std::uint8_t>(255 - i * 40);
@@ -57,10 +57,10 @@ std::vector<std::string> Names(const fs::path& folder) {
   return names;
 }
 
-// Adds every frame of kSpec; gives the first error.
+// Adds every frame of kClip; gives the first error.
 std::string AddAll(FrameWriter& writer) {
   std::string error;
-  for (int i = 0; i < kSpec.frames; ++i)
+  for (int i = 0; i < kClip.frames; ++i)
     if (!writer.Add(i, Frame(i), error)) return error;
   return {};
 }
@@ -107,16 +107,16 @@ TEST(FrameWriter, PngIsTheLastFrameAndAppearsOnlyWhenCommitted) {
   const test::ScopedTempDir dir("gd-png-");
   const fs::path target = dir.path() / "clip.png";
   std::string error;
-  auto writer = OpenFrameWriter(target.string(), ClipFormat::kPng, kSpec, error);
+  auto writer = OpenFrameWriter(target.string(), ClipFormat::kPng, kClip, error);
   ASSERT_TRUE(writer) << error;
   EXPECT_EQ(AddAll(*writer), "");
   EXPECT_FALSE(fs::exists(target));
   ASSERT_TRUE(writer->Commit(error)) << error;
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"clip.png"});
   int width = 0, height = 0;
-  EXPECT_EQ(DecodedPng(target, width, height), Frame(kSpec.frames - 1));
-  EXPECT_EQ(width, kSpec.width);
-  EXPECT_EQ(height, kSpec.height);
+  EXPECT_EQ(DecodedPng(target, width, height), Frame(kClip.frames - 1));
+  EXPECT_EQ(width, kClip.width);
+  EXPECT_EQ(height, kClip.height);
 }
 
 TEST(FrameWriter, NothingIsLeftWhenNotCommitted) {
@@ -127,7 +127,7 @@ TEST(FrameWriter, NothingIsLeftWhenNotCommitted) {
         std::pair{"clip.webp", ClipFormat::kWebp}}) {
     if (format == ClipFormat::kWebp && !CanWriteWebp()) continue;
     std::string error;
-    auto writer = OpenFrameWriter((dir.path() / name).string(), format, kSpec, error);
+    auto writer = OpenFrameWriter((dir.path() / name).string(), format, kClip, error);
     ASSERT_TRUE(writer) << name << ": " << error;
     EXPECT_EQ(Names(dir.path()).size(), 2u) << name << ": a temporary file beside the target";
     EXPECT_EQ(AddAll(*writer), "") << name;
@@ -143,7 +143,7 @@ TEST(FrameWriter, FolderOfNumberedPngsNewOrExisting) {
   for (const bool existing : {false, true}) {
     if (existing) std::ofstream(folder / "notes.txt") << "mine";
     std::string error;
-    auto writer = OpenFrameWriter(folder.string() + "/", ClipFormat::kPngFolder, kSpec, error);
+    auto writer = OpenFrameWriter(folder.string() + "/", ClipFormat::kPngFolder, kClip, error);
     ASSERT_TRUE(writer) << error;
     EXPECT_EQ(AddAll(*writer), "");
     ASSERT_TRUE(writer->Commit(error)) << error;
@@ -152,7 +152,7 @@ TEST(FrameWriter, FolderOfNumberedPngsNewOrExisting) {
     EXPECT_EQ(Names(folder), expected);
     EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"frames"}) << "a temporary folder left";
     int width = 0, height = 0;
-    for (int i = 0; i < kSpec.frames; ++i)
+    for (int i = 0; i < kClip.frames; ++i)
       EXPECT_EQ(DecodedPng(folder / expected[i], width, height), Frame(i)) << expected[i];
   }
 }
@@ -173,7 +173,7 @@ TEST(FrameWriter, CannotWriteIsKnownBeforeAnyFrame) {
   };
   for (const Case& c : cases) {
     std::string error;
-    EXPECT_FALSE(OpenFrameWriter(c.name.string(), c.format, kSpec, error)) << c.name;
+    EXPECT_FALSE(OpenFrameWriter(c.name.string(), c.format, kClip, error)) << c.name;
     EXPECT_NE(error.find(c.said), std::string::npos) << c.name << ": " << error;
   }
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"a-file"});
@@ -184,7 +184,7 @@ TEST(FrameWriter, WebpHoldsEveryFrameAtItsSize) {
   const test::ScopedTempDir dir("gd-webp-");
   const fs::path target = dir.path() / "clip.webp";
   std::string error;
-  auto writer = OpenFrameWriter(target.string(), ClipFormat::kWebp, kSpec, error);
+  auto writer = OpenFrameWriter(target.string(), ClipFormat::kWebp, kClip, error);
   ASSERT_TRUE(writer) << error;
   EXPECT_EQ(AddAll(*writer), "");
   ASSERT_TRUE(writer->Commit(error)) << error;
@@ -205,9 +205,9 @@ TEST(FrameWriter, WebpHoldsEveryFrameAtItsSize) {
     WebPDataClear(&frame.bitstream);
   }
   WebPMuxDelete(mux);
-  EXPECT_EQ(frames, kSpec.frames);
-  EXPECT_EQ(width, kSpec.width);
-  EXPECT_EQ(height, kSpec.height);
+  EXPECT_EQ(frames, kClip.frames);
+  EXPECT_EQ(width, kClip.width);
+  EXPECT_EQ(height, kClip.height);
   EXPECT_EQ(loop.loop_count, 0);
   EXPECT_EQ(duration, 300);  // 3 frames at 10 a second
 }
