@@ -2,7 +2,6 @@
 // atoms, what the file is (FIFO, device, folder, too large), inflating, and a stop asked
 // for in the middle of any long read.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include "molecules/molecule_file.h"
 #include "molecules/structure.h"
 #include "platform/stop_flag.h"
+#include "gzip_text.h"
 #include "temp_dir.h"
 
 #ifndef _WIN32
@@ -30,6 +30,7 @@ namespace gd {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Gzip;
 
 struct Point {
   float x, y, z;
@@ -360,24 +361,10 @@ TEST(ReaderLimits, AnSdRecordWithoutAtomsIsSkipped) {
   EXPECT_NE(ReadAll("0\nnothing\nH 0 0 0\n").error.find("no atoms"), std::string::npos);  // as XYZ
 }
 
-std::string Gzip(std::string_view text) {
-  z_stream z{};
-  deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
 // A gzip bomb is stopped at the first block past the limit: the error's place in the
 // compressed bytes lies near the start, not at the end of all it would inflate to.
 TEST(ReaderLimits, InflatingStopsAsSoonAsTheOutputPassesTheLimit) {
-  const std::string bomb = Gzip(std::string(std::size_t{64} << 20, ' '));
+  const std::string bomb = Gzip(std::string(std::size_t{64} << 20, ' '), Z_BEST_COMPRESSION);
   const std::size_t limit = std::size_t{1} << 20;
   try {
     Inflate(bomb, limit);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,12 +10,14 @@
 #include "molecules/bond_inference.h"
 #include "molecules/molecule_file.h"
 #include "molecules/structure.h"
+#include "gzip_text.h"
 #include "temp_dir.h"
 
 namespace gd {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Gzip;
 
 std::string Fixture(const std::string& name) {
   std::ifstream in(fs::path(GD_TEST_FIXTURES) / "molecules" / name, std::ios::binary);
@@ -24,20 +25,6 @@ std::string Fixture(const std::string& name) {
   s << in.rdbuf();
   EXPECT_FALSE(s.str().empty()) << name;
   return s.str();
-}
-
-std::string Gzip(std::string_view text) {
-  z_stream z{};
-  deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
 }
 
 std::string Elements(const Structure& s) {
