@@ -50,10 +50,12 @@ using Clock = std::chrono::steady_clock;
 
 struct Figures {
   double micros_per_frame = 0;
-  double allocations_per_frame = 0;
+  std::size_t allocations = 0;
 };
 
-// Starts the saver as the program does and builds the first model.
+// Starts the saver as the program does and builds the first model. The molecule worker
+// must be done with the folder first: its allocations are no frame's, but they would be
+// counted as if they were (on Wine its listing can outlast the start-up).
 void StartSaver(gd::TForm1& form, gd::Platform& platform, gd::HeadlessPlatform* headless) {
   form.FormCreate();
   form.FormShow();
@@ -63,6 +65,9 @@ void StartSaver(gd::TForm1& form, gd::Platform& platform, gd::HeadlessPlatform* 
     platform.ProcessMessages();
     form.timers.FireDue();
   }
+  form.UserMols.WaitIdle();
+  platform.ProcessMessages();
+  form.UserMols.Update();
 }
 
 template <class Step>
@@ -74,7 +79,7 @@ Figures Measure(int count, Step step) {
   for (int i = 0; i < count; ++i) step();
   g_trap = false;
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  return {seconds * 1e6 / count, double(g_allocations - before) / count};
+  return {seconds * 1e6 / count, g_allocations - before};
 }
 
 Figures FrameLogic(int steps) {
@@ -139,16 +144,16 @@ int main(int argc, char** argv) {
     if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) frames = std::atoi(argv[++i]);
   }
   const Figures logic = FrameLogic(steps);
-  std::printf("frame logic:    %8.2f us per step, %.3f allocations per step (%d steps)\n",
-              logic.micros_per_frame, logic.allocations_per_frame, steps);
-  bool clean = logic.allocations_per_frame == 0;
+  std::printf("frame logic:    %8.2f us per step, %lu allocations in %d steps\n",
+              logic.micros_per_frame, static_cast<unsigned long>(logic.allocations), steps);
+  bool clean = logic.allocations == 0;
 
   Figures drawn;
   std::string renderer;
   if (RenderedFrames(frames, drawn, renderer)) {
-    std::printf("drawn frames:   %8.2f us per frame, %.3f allocations per frame (%d frames, %s)\n",
-                drawn.micros_per_frame, drawn.allocations_per_frame, frames, renderer.c_str());
-    clean = clean && drawn.allocations_per_frame == 0;
+    std::printf("drawn frames:   %8.2f us per frame, %lu allocations in %d frames (%s)\n",
+                drawn.micros_per_frame, static_cast<unsigned long>(drawn.allocations), frames, renderer.c_str());
+    clean = clean && drawn.allocations == 0;
   } else {
     std::printf("drawn frames:   skipped (no window: %s)\n", renderer.c_str());
   }
