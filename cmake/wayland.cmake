@@ -1,7 +1,7 @@
 # The Wayland backend's build: the client library, EGL, and the protocol code that
 # wayland-scanner generates from the XML of wayland-protocols (and of protocols/ for the
-# ones Debian ships no XML of). Included by CMakeLists.txt on Linux; defines
-# gd_wayland_protocols and GD_WAYLAND_SOURCES.
+# ones Debian ships no XML of, and of plasma-wayland-protocols for the idle watcher).
+# Included by CMakeLists.txt on Linux; defines gd_wayland_protocols and GD_WAYLAND_SOURCES.
 pkg_check_modules(WAYLAND REQUIRED IMPORTED_TARGET wayland-client wayland-cursor wayland-egl egl)
 pkg_get_variable(GD_WAYLAND_PROTOCOLS_DIR wayland-protocols pkgdatadir)
 pkg_get_variable(GD_WAYLAND_SCANNER wayland-scanner wayland_scanner)
@@ -14,7 +14,15 @@ set(GD_WAYLAND_XML
     ${GD_WAYLAND_PROTOCOLS_DIR}/stable/viewporter/viewporter.xml
     ${GD_WAYLAND_PROTOCOLS_DIR}/staging/fractional-scale/fractional-scale-v1.xml
     ${GD_WAYLAND_PROTOCOLS_DIR}/unstable/idle-inhibit/idle-inhibit-unstable-v1.xml
-    ${GD_WAYLAND_PROTOCOLS_DIR}/unstable/xdg-output/xdg-output-unstable-v1.xml)
+    ${GD_WAYLAND_PROTOCOLS_DIR}/unstable/xdg-output/xdg-output-unstable-v1.xml
+    ${GD_WAYLAND_PROTOCOLS_DIR}/staging/ext-idle-notify/ext-idle-notify-v1.xml)
+# The idle watcher's source on compositors without ext-idle-notify (sway 1.7).
+find_file(GD_KDE_IDLE_XML idle.xml PATHS /usr/share/plasma-wayland-protocols
+          PATH_SUFFIXES plasma-wayland-protocols NO_CACHE)
+if(NOT GD_KDE_IDLE_XML)
+  message(FATAL_ERROR "the org_kde_kwin_idle protocol is needed (plasma-wayland-protocols)")
+endif()
+list(APPEND GD_WAYLAND_XML ${GD_KDE_IDLE_XML})
 file(GLOB GD_WAYLAND_OWN_XML CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/wayland/protocols/*.xml)
 list(APPEND GD_WAYLAND_XML ${GD_WAYLAND_OWN_XML})
 

@@ -16,7 +16,7 @@ run_packages=(
   libfreetype-dev libfontconfig-dev zlib1g-dev libxrandr-dev libxinerama-dev
   libegl-dev libwebp-dev libgl1-mesa-dri fonts-liberation2 x11-utils
   libxss-dev libsystemd-dev  # the idle watcher: X11's idle time, D-Bus
-  libwayland-dev wayland-protocols
+  libwayland-dev wayland-protocols plasma-wayland-protocols
 )
 virtual_display_packages=(xvfb xauth imagemagick)
 

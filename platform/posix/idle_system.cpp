@@ -2,8 +2,9 @@
 // the session's holds on D-Bus and the saver as a child process.
 //
 // Sources, first that answers: GNOME's idle monitor on the session bus (GNOME on Wayland
-// and on X11), then X11's MIT-SCREEN-SAVER. Under another Wayland compositor X11 would
-// only see the input of XWayland's clients, so it is not used there.
+// and on X11), then the Wayland compositor's idle notifications, then X11's
+// MIT-SCREEN-SAVER. Under a Wayland compositor X11 would only see the input of XWayland's
+// clients, so it is not used there.
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "platform/posix/saver_process.h"
 #include "platform/posix/session_bus.h"
 #include "platform/stop_flag.h"
+#include "platform/wayland/wayland_idle_source.h"
 #include "platform/x11/x11_idle_source.h"
 #include "platform/x11/x11_instance_lock.h"
 #include "platform/x11/x11_signals.h"
@@ -111,11 +113,13 @@ bool TakeWatcherLock(const std::string& display) {
 }
 
 std::unique_ptr<IdleSource> ChooseSource(int wake_fd, std::string& error) {
-  std::string gnome_error, x11_error;
+  std::string gnome_error, wayland_error, x11_error;
   if (auto gnome = posix::OpenMutterIdleSource(wake_fd, gnome_error)) return gnome;
   if (WaylandCompositorAnswers()) {
+    if (auto wayland = wayland::OpenWaylandIdleSource(wake_fd, wayland_error)) return wayland;
     error = "the Wayland compositor at " + Environment("WAYLAND_DISPLAY") +
-            " offers no idle time the watcher can read (" + gnome_error + ")";
+            " offers no idle time the watcher can read (" + wayland_error + "; " + gnome_error +
+            ")";
     return nullptr;
   }
   if (auto x11 = x11::OpenX11IdleSource(wake_fd, x11_error)) return x11;

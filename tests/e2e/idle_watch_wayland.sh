@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The idle watcher on a Wayland compositor that tells idle time by protocol: sway 1.7
+# headless (org_kde_kwin_idle). It starts the saver on Wayland after the idle time, a key
+# ends it and it starts again after the next idle time; typing keeps it away, and so does a
+# window that inhibits idling; a second watcher is refused; SIGTERM ends the watcher and the
+# saver it started.
+source "$(dirname "$0")/lib.sh" "$1"
+WL_TOOLS=(sway swaymsg wtype)
+source "$(dirname "$0")/wayland/compositor.sh"
+
+start_sway "output HEADLESS-1 mode 640x400 position 0 0" 1
+WL_ENV=(GLIMMERDRIFT_IDLE_SECONDS=3)
+
+now() { date +%s.%N; }
+starts() { count_log "^idle: starting saver"; }
+# Whether at least $2 seconds passed since the time $1 (the log is polled: a little late).
+waited_since() { awk -v now="$(now)" -v then="$1" -v least="$2" 'BEGIN { exit !(now - then >= least) }'; }
+watcher_pid() { pgrep -u "$WL_USER" -f -- "^$PROGRAM --watch-idle"; }
+
+as_user "$PROGRAM" --watch-idle -max-fps 30 >>"$WORK/out" 2>&1 &
+RUNNER=$!  # runuser, which ends with the watcher's code
+PIDS+=($RUNNER)
+wait_log "^idle: watching via org_kde_kwin_idle, 3 s$" 10
+watching_at=$(now)
+
+set +e
+as_user "$PROGRAM" --watch-idle >"$WORK/second" 2>&1
+code=$?
+set -e
+[ "$code" = 4 ] || fail "a second watcher ended with $code"
+grep -q "(display wayland-1)" "$WORK/second" || fail "the second watcher: $(cat "$WORK/second")"
+
+# Starts after the idle time, on Wayland, with the watcher's options.
+wait_count "^first-frame:" 1 20
+waited_since "$watching_at" 2 || fail "started before 3 idle seconds"
+grep -q "^backend: wayland wayland-1$" "$GLIMMERDRIFT_LOG" || fail "the saver is not on Wayland"
+grep -q "^frame-cap: 30 fps" "$GLIMMERDRIFT_LOG" || fail "the saver did not get -max-fps 30"
+
+# A key ends it; after the next idle time it starts again, and a key ends it again.
+as_user wtype -s 300 -k a
+wait_count "^idle: saver ended (code 0)$" 1 10
+ended_at=$(now)
+wait_count "^first-frame:" 2 20
+waited_since "$ended_at" 2 || fail "started again before 3 idle seconds"
+as_user wtype -s 300 -k a
+wait_count "^idle: saver ended (code 0)$" 2 10
+
+# Typing every second keeps it away.
+for _ in $(seq 6); do as_user wtype -k Shift_L; sleep 1; done
+[ "$(starts)" = 2 ] || fail "started while the user was typing"
+
+# A window that inhibits idling (a player, here the settings dialog told to by sway) keeps
+# it away; when that window goes, the saver starts after the idle time.
+as_user "$PROGRAM" /c >>"$WORK/out" 2>&1 &
+PIDS+=($!)
+wait_log "^dialog: first-frame" 30
+as_user swaymsg '[app_id="glimmerdrift"] inhibit_idle open' >/dev/null
+as_user wtype -k Shift_L
+sleep 6
+[ "$(starts)" = 2 ] || fail "started while a window inhibited idling"
+pkill -u "$WL_USER" -f -- " /c$" || fail "the dialog was gone"
+wait_count "^idle: starting saver" 3 10
+
+# SIGTERM ends the watcher and the saver it started, which ends as it does on a key.
+wait_count "^first-frame:" 3 20
+watcher=$(watcher_pid)
+[ -n "$watcher" ] || fail "no watcher"
+kill -TERM "$watcher"
+for _ in $(seq 100); do kill -0 "$watcher" 2>/dev/null || break; sleep 0.1; done
+! kill -0 "$watcher" 2>/dev/null || fail "the watcher outlived SIGTERM"
+wait_exit "$RUNNER" 5
+[ "$EXIT_CODE" = 0 ] || fail "the watcher ended with $EXIT_CODE after SIGTERM"
+wait_count "^idle: saver ended (code 0)$" 3 5
+! pgrep -u "$WL_USER" -f -- "/s -max-fps" >/dev/null || fail "the saver outlived the watcher"
+echo "idle_watch_wayland: ok"
