@@ -60,3 +60,26 @@ gd_wayland_protocol(${CMAKE_SOURCE_DIR}/tests/tools/protocols/wlr-virtual-pointe
 add_executable(glimmerdrift_wl_pointer tests/tools/wl_pointer.c ${GD_POINTER_PROTOCOL})
 target_link_libraries(glimmerdrift_wl_pointer PRIVATE gd_wayland_protocols)
 target_compile_options(glimmerdrift_wl_pointer PRIVATE ${GD_WARNINGS})
+
+# The idle watcher's stand-in compositor (tests/e2e/idle_watch_notifier.sh): the server
+# side of the idle protocols.
+pkg_check_modules(WAYLAND_SERVER REQUIRED IMPORTED_TARGET wayland-server)
+set(GD_IDLE_SERVER_SOURCES "")
+foreach(xml ${GD_WAYLAND_PROTOCOLS_DIR}/staging/ext-idle-notify/ext-idle-notify-v1.xml
+            ${GD_KDE_IDLE_XML})
+  get_filename_component(name ${xml} NAME_WE)
+  set(dir ${CMAKE_BINARY_DIR}/generated/wayland-server)
+  add_custom_command(
+    OUTPUT ${dir}/${name}-server-protocol.h ${dir}/${name}-protocol.c
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${GD_WAYLAND_SCANNER} server-header ${xml} ${dir}/${name}-server-protocol.h
+    COMMAND ${GD_WAYLAND_SCANNER} private-code ${xml} ${dir}/${name}-protocol.c
+    DEPENDS ${xml}
+    VERBATIM)
+  list(APPEND GD_IDLE_SERVER_SOURCES ${dir}/${name}-server-protocol.h ${dir}/${name}-protocol.c)
+endforeach()
+add_executable(glimmerdrift_idle_compositor tests/tools/idle_compositor.c ${GD_IDLE_SERVER_SOURCES})
+target_include_directories(glimmerdrift_idle_compositor PRIVATE
+                           ${CMAKE_BINARY_DIR}/generated/wayland-server)
+target_link_libraries(glimmerdrift_idle_compositor PRIVATE PkgConfig::WAYLAND_SERVER)
+target_compile_options(glimmerdrift_idle_compositor PRIVATE ${GD_WARNINGS})
