@@ -3,11 +3,16 @@
 # every test: natively, and the Windows tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Each stage's header says when it began, so a run shows where its time goes.
+stage() { echo "== $1 == (at ${SECONDS} s)"; }
+stage "Installing"
 [ "${GD_SKIP_INSTALL:-}" = 1 ] || bash tools/install-deps.sh
 
 jobs=$(nproc)
+stage "Building for Linux"
 cmake -S . -B build
 cmake --build build -j "$jobs"
+stage "Building for Windows"
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
 cmake --build build-win -j "$jobs"
 
@@ -21,12 +26,12 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 status=0
-echo "== Linux tests =="
+stage "Linux tests"
 (cd build && ctest --output-on-failure -j "$jobs") || status=1
 
 # The unit and render tests again, built by clang with AddressSanitizer and
 # UndefinedBehaviorSanitizer (any report fails), then each fuzz target briefly.
-echo "== Sanitizers (ASan + UBSan) and fuzzing =="
+stage "Sanitizers (ASan + UBSan) and fuzzing"
 cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DGD_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j "$jobs" --target glimmerdrift_tests glimmerdrift_render_tests
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
@@ -36,7 +41,7 @@ build-fuzz/glimmerdrift_render_tests --gtest_brief=1 || status=1
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 bash tools/fuzz.sh "${GD_FUZZ_SECONDS:-15}" || status=1
 
-echo "== Windows tests (Wine) =="
+stage "Windows tests (Wine)"
 given_prefix=${WINEPREFIX:-}
 source tools/wine-env.sh
 (cd build-win && ctest --output-on-failure --timeout 900) || status=1
@@ -46,4 +51,5 @@ if [ -z "$given_prefix" ]; then
   timeout 60 wineserver -w >/dev/null 2>&1 || true
   rm -rf "$WINEPREFIX"
 fi
+stage "Done"
 exit $status
