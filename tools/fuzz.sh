@@ -28,13 +28,12 @@ seeds_of() {
   esac
 }
 
-status=0
-for target in "${targets[@]}"; do
-  name=${target%_fuzz}
-  corpus=build-fuzz/corpus/$name
-  regressions=fuzz/regressions/$name
+# Runs one target for the given seconds; its summary line (and the log's tail when it
+# failed) goes to build-fuzz/<name>.summary.
+fuzz_one() {
+  local target=$1 name=${1%_fuzz} rc user sys runs cpu wall before
+  local corpus=build-fuzz/corpus/$name regressions=fuzz/regressions/$name log=build-fuzz/${1%_fuzz}.log
   mkdir -p "$corpus" "$regressions"
-  log=build-fuzz/$name.log
   before=$(date +%s.%N)
   set +e
   TIMEFORMAT='%U %S'
@@ -47,11 +46,30 @@ for target in "${targets[@]}"; do
   runs=$(awk '/stat::number_of_executed_units/ { print $2 }' "$log")
   cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.0f", u + s }')
   wall=$(awk -v b="$before" -v e="$(date +%s.%N)" 'BEGIN { printf "%.0f", e - b }')
-  echo "fuzz $name: ${runs:-0} runs, ${cpu} s CPU, ${wall} s wall, exit $rc"
-  if [ "$rc" != 0 ]; then
-    status=1
-    echo "--- $log (tail) ---"
-    tail -n 40 "$log"
+  {
+    echo "fuzz $name: ${runs:-0} runs, ${cpu} s CPU, ${wall} s wall, exit $rc"
+    if [ "$rc" != 0 ]; then
+      echo "--- $log (tail) ---"
+      tail -n 40 "$log"
+    fi
+  } >"build-fuzz/$name.summary"
+  return "$rc"
+}
+
+# As many targets at once as there are processors, each for its whole time.
+status=0
+running=0
+for target in "${targets[@]}"; do
+  if [ "$running" -ge "$(nproc)" ]; then
+    wait -n || status=1
+    running=$((running - 1))
   fi
+  fuzz_one "$target" &
+  running=$((running + 1))
 done
+while [ "$running" -gt 0 ]; do
+  wait -n || status=1
+  running=$((running - 1))
+done
+for target in "${targets[@]}"; do cat "build-fuzz/${target%_fuzz}.summary"; done
 exit $status

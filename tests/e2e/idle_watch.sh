@@ -10,19 +10,7 @@ start_display
 xset s 600
 export GLIMMERDRIFT_IDLE_SECONDS=3
 
-now() { date +%s.%N; }
-# Waits up to $3 seconds for the log to hold $2 lines matching $1.
-wait_count() {
-  local deadline=$((SECONDS + $3))
-  until [ "$(grep -c -- "$1" "$GLIMMERDRIFT_LOG" 2>/dev/null)" -ge "$2" ]; do
-    [ $SECONDS -lt $deadline ] || fail "fewer than $2 log lines matching '$1'"
-    sleep 0.05
-  done
-}
-starts() { grep -c "^idle: starting saver" "$GLIMMERDRIFT_LOG" || true; }
-# Whether at least $2 seconds passed since the time $1. The test sees a log line a little
-# after it is written, more so on a loaded machine: the bounds leave room for that.
-waited_since() { awk -v now="$(now)" -v then="$1" -v least="$2" 'BEGIN { exit !(now - then >= least) }'; }
+source "$(dirname "$0")/idle/helpers.sh"
 
 : >"$GLIMMERDRIFT_LOG"
 xdotool mousemove 512 384
@@ -33,13 +21,7 @@ wait_log "^idle: watching via MIT-SCREEN-SAVER, 3 s$" 10
 watching_at=$(now)
 
 # A second watcher for the same display says so and ends with its own code.
-set +e
-"$PROGRAM" --watch-idle >"$WORK/second" 2>&1
-code=$?
-set -e
-[ "$code" = 4 ] || fail "a second watcher ended with $code"
-grep -q "another idle watcher already runs for this session (display $DISPLAY)" "$WORK/second" ||
-  fail "the second watcher did not say why: $(cat "$WORK/second")"
+second_watcher_refused "$DISPLAY"
 
 # Starts after the idle time, in run mode with the options given to the watcher.
 wait_count "^first-frame:" 1 20

@@ -19,18 +19,7 @@ mkdir -p "$STATE"
 # The stand-in saver: runs until it gets SIGTERM, as the saver does.
 export GLIMMERDRIFT_IDLE_SAVER="echo \$\$ >'$WORK/saver.pid'; exec sleep 600"
 
-now() { date +%s.%N; }
-# Whether at least $2 seconds passed since the time $1. The test sees a log line a little
-# after it is written, more so on a loaded machine: the bounds leave room for that.
-waited_since() { awk -v now="$(now)" -v then="$1" -v least="$2" 'BEGIN { exit !(now - then >= least) }'; }
-wait_count() {
-  local deadline=$((SECONDS + $3))
-  until [ "$(grep -c -- "$1" "$GLIMMERDRIFT_LOG" 2>/dev/null)" -ge "$2" ]; do
-    [ $SECONDS -lt $deadline ] || fail "fewer than $2 log lines matching '$1'"
-    sleep 0.05
-  done
-}
-starts() { grep -c "^idle: starting saver" "$GLIMMERDRIFT_LOG" || true; }
+source "$(dirname "$0")/idle/helpers.sh"
 idle_monitor() {
   gdbus call --session -d org.gnome.Mutter.IdleMonitor -o /org/gnome/Mutter/IdleMonitor/Core \
     -m "org.gnome.Mutter.IdleMonitor.$1" >/dev/null
@@ -62,12 +51,7 @@ WATCHER=$!
 PIDS+=($WATCHER)
 wait_log "^idle: watching via org.gnome.Mutter.IdleMonitor, 3 s$" 10
 watching_at=$(now)
-set +e
-"$PROGRAM" --watch-idle >"$WORK/second" 2>&1
-code=$?
-set -e
-[ "$code" = 4 ] || fail "a second watcher ended with $code"
-grep -q "(display wayland-0)" "$WORK/second" || fail "the second watcher: $(cat "$WORK/second")"
+second_watcher_refused wayland-0
 
 wait_count "^idle: starting saver" 1 10
 waited_since "$watching_at" 2 || fail "started before 3 idle seconds"

@@ -12,16 +12,7 @@ unset DISPLAY DBUS_SESSION_BUS_ADDRESS  # no X11, no GNOME idle monitor
 export WAYLAND_DISPLAY=wl-idle GLIMMERDRIFT_IDLE_SECONDS=3
 export GLIMMERDRIFT_IDLE_SAVER="echo \$\$ >'$WORK/saver.pid'; exec sleep 60"
 
-now() { date +%s.%N; }
-starts() { grep -c "^idle: starting saver" "$GLIMMERDRIFT_LOG" || true; }
-waited_since() { awk -v now="$(now)" -v then="$1" -v least="$2" 'BEGIN { exit !(now - then >= least) }'; }
-wait_count() {
-  local deadline=$((SECONDS + $3))
-  until [ "$(grep -c -- "$1" "$GLIMMERDRIFT_LOG" 2>/dev/null)" -ge "$2" ]; do
-    [ $SECONDS -lt $deadline ] || fail "fewer than $2 log lines matching '$1'"
-    sleep 0.05
-  done
-}
+source "$(dirname "$0")/idle/helpers.sh"
 # Starts the stand-in compositor offering $@ (ext, kde).
 start_compositor() {
   "$COMPOSITOR" wl-idle "$@" >"$WORK/compositor.out" 2>&1 &

@@ -11,10 +11,7 @@ source "$(dirname "$0")/wayland/compositor.sh"
 start_sway "output HEADLESS-1 mode 640x400 position 0 0" 1
 WL_ENV=(GLIMMERDRIFT_IDLE_SECONDS=3)
 
-now() { date +%s.%N; }
-starts() { count_log "^idle: starting saver"; }
-# Whether at least $2 seconds passed since the time $1 (the log is polled: a little late).
-waited_since() { awk -v now="$(now)" -v then="$1" -v least="$2" 'BEGIN { exit !(now - then >= least) }'; }
+source "$(dirname "$0")/idle/helpers.sh"
 watcher_pid() { pgrep -u "$WL_USER" -f -- "^$PROGRAM --watch-idle"; }
 
 as_user "$PROGRAM" --watch-idle -max-fps 30 >>"$WORK/out" 2>&1 &
@@ -23,12 +20,7 @@ PIDS+=($RUNNER)
 wait_log "^idle: watching via org_kde_kwin_idle, 3 s$" 10
 watching_at=$(now)
 
-set +e
-as_user "$PROGRAM" --watch-idle >"$WORK/second" 2>&1
-code=$?
-set -e
-[ "$code" = 4 ] || fail "a second watcher ended with $code"
-grep -q "(display wayland-1)" "$WORK/second" || fail "the second watcher: $(cat "$WORK/second")"
+second_watcher_refused wayland-1 as_user "$PROGRAM"
 
 # Starts after the idle time, on Wayland, with the watcher's options.
 wait_count "^first-frame:" 1 20
