@@ -9,6 +9,9 @@ start_display 1024x768x24
 xdotool mousemove 1000 700
 xset s 600
 
+# Seconds since the time $1 (date +%s.%N).
+seconds_since() { awk -v then="$1" -v now="$(date +%s.%N)" 'BEGIN { printf "%.3f\n", now - then }'; }
+
 # Seconds from start to the first frame (the best of two runs).
 first_frame_seconds() {
   local best=
@@ -19,10 +22,10 @@ first_frame_seconds() {
     start_saver "$@" /s
     wait_log "^first-frame:" 60
     local t
-    t=$(echo "$(date +%s.%N) - $t0" | bc)
+    t=$(seconds_since "$t0")
     kill -TERM "$SAVER"
     wait_exit "$SAVER" 10
-    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc)" = 1 ]; then best=$t; fi
+    if [ -z "$best" ] || awk -v t="$t" -v best="$best" 'BEGIN { exit !(t < best) }'; then best=$t; fi
   done
   echo "$best"
 }
@@ -65,7 +68,7 @@ term_at() {
   kill -TERM "$SAVER"
   wait_exit "$SAVER" 5
   local t
-  t=$(echo "$(date +%s.%N) - $t0" | bc)
+  t=$(seconds_since "$t0")
   echo "SIGTERM at '$1': gone after $t s, code $EXIT_CODE"
   awk -v t="$t" 'BEGIN { exit !(t < 1) }' || fail "the saver took $t s to end after SIGTERM at '$1'"
   [ "$(saver_timeout)" = 600 ] || fail "the X screen saver was not put back after SIGTERM at '$1'"

@@ -18,6 +18,15 @@ if ! id "$WL_USER" >/dev/null 2>&1; then
   WL_MADE_USER=1
 fi
 chmod 755 "$WORK"
+# The user must reach the program: a build under a private home (/root, or any home on
+# Debian 12) is copied out, with the pointer tool beside it.
+if ! runuser -u "$WL_USER" -- test -x "$PROGRAM"; then
+  mkdir -p "$WORK/bin"
+  for tool in "$PROGRAM" "$(dirname "$PROGRAM")/glimmerdrift_wl_pointer"; do
+    [ ! -f "$tool" ] || cp "$tool" "$WORK/bin/"
+  done
+  PROGRAM=$WORK/bin/$(basename "$PROGRAM")
+fi
 WL_HOME=$WORK/home
 mkdir -p "$WL_HOME" "$WORK/shots" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 : >"$GLIMMERDRIFT_LOG"
