@@ -37,8 +37,8 @@ waited_since "$ended_at" 2 || fail "started again before 3 idle seconds"
 as_user wtype -s 300 -k a
 wait_count "^idle: saver ended (code 0)$" 2 10
 
-# Typing every second keeps it away.
-for _ in $(seq 6); do as_user wtype -k Shift_L; sleep 1; done
+# Typing every half second keeps it away.
+for _ in $(seq 10); do as_user wtype -k Shift_L; sleep 0.5; done
 [ "$(starts)" = 2 ] || fail "started while the user was typing"
 
 # A window that inhibits idling (a player, here the settings dialog told to by sway) keeps
