@@ -93,25 +93,6 @@ class PosixIdleSession final : public IdleSession {
   posix::SessionHolds holds_;
 };
 
-// The watcher's lock, held for the process's life. False only when another watcher holds
-// it; a lock that cannot be had at all is reported and the watcher runs without it.
-bool TakeWatcherLock(const std::string& display) {
-  const std::optional<std::string> directory = x11::InstanceLockDirectory();
-  if (!directory) {
-    log::Warning("idle: no private folder for the watcher lock; watching without it");
-    return true;
-  }
-  const std::string path = x11::InstanceLockPath(*directory, kWatcherLockName, display);
-  switch (x11::AcquireInstanceLockFile(path)) {
-    case x11::LockResult::kTaken: return true;
-    case x11::LockResult::kHeld: return false;
-    case x11::LockResult::kUnavailable:
-      log::Warning("idle: cannot lock " + path + "; watching without the lock");
-      return true;
-  }
-  return true;
-}
-
 std::unique_ptr<IdleSource> ChooseSource(int wake_fd, std::string& error) {
   std::string gnome_error, wayland_error, x11_error;
   if (auto gnome = posix::OpenMutterIdleSource(wake_fd, gnome_error)) return gnome;
@@ -134,7 +115,7 @@ IdleWatch OpenIdleWatch(const std::vector<std::string>& saver_args) {
   static x11::TerminationSignals signals;
   IdleWatch watch;
   const std::string display = SessionDisplay();
-  if (!TakeWatcherLock(display)) {
+  if (!x11::TakeLockForLife(kWatcherLockName, display, {"idle: ", "watcher lock", "watching"})) {
     watch.status = IdleWatch::kAlreadyWatching;
     watch.error = "idle: another idle watcher already runs for this session" +
                   (display.empty() ? std::string() : " (display " + display + ")");

@@ -578,20 +578,7 @@ void WaylandPlatform::ApplyCursor(const WaylandWindow& window) {
 //-----------------------------------------------------------------------------------------
 // As on X11: only another instance on the same display keeps this one from running.
 bool WaylandPlatform::AcquireInstanceLock(const std::string& name) {
-  const std::optional<std::string> directory = x11::InstanceLockDirectory();
-  if (!directory) {
-    log::Warning("no private folder for the instance lock; running without it");
-    return true;
-  }
-  const std::string path = x11::InstanceLockPath(*directory, name, display_name_);
-  switch (x11::AcquireInstanceLockFile(path)) {
-    case x11::LockResult::kTaken: return true;
-    case x11::LockResult::kHeld: return false;
-    case x11::LockResult::kUnavailable:
-      log::Warning("cannot lock " + path + "; running without the instance lock");
-      return true;
-  }
-  return true;
+  return x11::TakeLockForLife(name, display_name_, {"", "instance lock", "running"});
 }
 
 // The compositor blanks and locks on its own timer unless a surface inhibits it: the flag

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/log.h"
+
 namespace gd::x11 {
 namespace {
 
@@ -64,6 +66,26 @@ LockResult AcquireInstanceLockFile(const std::string& path) {
     return held ? LockResult::kHeld : LockResult::kUnavailable;
   }
   return LockResult::kTaken;  // fd left open on purpose: it is the lock
+}
+
+bool TakeLockForLife(const std::string& name, const std::string& display,
+                     const LockWording& wording) {
+  const std::optional<std::string> directory = InstanceLockDirectory();
+  if (!directory) {
+    log::Warning(wording.log_prefix + "no private folder for the " + wording.lock + "; " +
+                 wording.activity + " without it");
+    return true;
+  }
+  const std::string path = InstanceLockPath(*directory, name, display);
+  switch (AcquireInstanceLockFile(path)) {
+    case LockResult::kTaken: return true;
+    case LockResult::kHeld: return false;
+    case LockResult::kUnavailable:
+      log::Warning(wording.log_prefix + "cannot lock " + path + "; " + wording.activity +
+                   " without the " + wording.lock);
+      return true;
+  }
+  return true;
 }
 
 }  // namespace gd::x11

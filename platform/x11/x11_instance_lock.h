@@ -34,4 +34,18 @@ enum class LockResult {
 };
 LockResult AcquireInstanceLockFile(const std::string& path);
 
+// How a process names a lock it can run without, in the warning when it has to:
+// "<log_prefix>no private folder for the <lock>; <activity> without it".
+struct LockWording {
+  std::string log_prefix;  // "" or "idle: "
+  std::string lock;        // "instance lock"
+  std::string activity;    // "running"
+};
+
+// Takes lock `name` for `display` for the life of the process. False only when another
+// process holds it; when no lock can be had at all, one warning says so and the answer is
+// true (the process goes on without it).
+bool TakeLockForLife(const std::string& name, const std::string& display,
+                     const LockWording& wording);
+
 }  // namespace gd::x11

@@ -301,24 +301,11 @@ Cursor X11Platform::InvisibleCursor() {
 // Only another instance keeps this one from running: a lock that cannot be had at all
 // (no private folder, a file that cannot be opened) is reported and the saver runs.
 bool X11Platform::AcquireInstanceLock(const std::string& name) {
-  const std::optional<std::string> directory = InstanceLockDirectory();
-  if (!directory) {
-    log::Warning("no private folder for the instance lock; running without it");
-    return true;
-  }
   const char* env_display = std::getenv("DISPLAY");
   const std::string display = display_ != nullptr      ? DisplayString(display_)
                               : env_display != nullptr ? env_display
                                                        : "";
-  const std::string path = InstanceLockPath(*directory, name, display);
-  switch (AcquireInstanceLockFile(path)) {
-    case LockResult::kTaken: return true;
-    case LockResult::kHeld: return false;
-    case LockResult::kUnavailable:
-      log::Warning("cannot lock " + path + "; running without the instance lock");
-      return true;
-  }
-  return true;
+  return TakeLockForLife(name, display, {"", "instance lock", "running"});
 }
 
 X11Platform::SavedScreenSaver X11Platform::ReadScreenSaver() {
