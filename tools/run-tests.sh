@@ -12,17 +12,20 @@ jobs=$(nproc)
 # New build folders are optimised as usual (-O2) without debug information, which takes
 # a third less time to compile; the sanitizer build keeps line tables for its reports.
 # Existing folders keep their build type.
-fresh_type() {
-  [ -f "$1/CMakeCache.txt" ] || echo "-DCMAKE_BUILD_TYPE=Release;-DCMAKE_CXX_FLAGS_RELEASE=$2;-DCMAKE_C_FLAGS_RELEASE=$2"
+fresh_type() {  # array, folder, flags
+  local -n type=$1
+  type=()
+  [ -f "$2/CMakeCache.txt" ] ||
+    type=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=$3" "-DCMAKE_C_FLAGS_RELEASE=$3")
 }
-IFS=';' read -r -a linux_type <<<"$(fresh_type build "-O2 -DNDEBUG")"
-IFS=';' read -r -a windows_type <<<"$(fresh_type build-win "-O2 -DNDEBUG")"
-IFS=';' read -r -a sanitizer_type <<<"$(fresh_type build-fuzz "-O2 -gline-tables-only -DNDEBUG")"
+fresh_type linux_type build "-O2 -DNDEBUG"
+fresh_type windows_type build-win "-O2 -DNDEBUG"
+fresh_type sanitizer_type build-fuzz "-O2 -gline-tables-only -DNDEBUG"
 stage "Building for Linux"
-cmake -S . -B build ${linux_type[@]+"${linux_type[@]}"}
+cmake -S . -B build "${linux_type[@]}"
 cmake --build build -j "$jobs"
 stage "Building for Windows"
-cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake ${windows_type[@]+"${windows_type[@]}"}
+cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake "${windows_type[@]}"
 cmake --build build-win -j "$jobs"
 
 # One virtual display for the render and end-to-end tests of both builds.
@@ -42,7 +45,7 @@ stage "Linux tests"
 # UndefinedBehaviorSanitizer (any report fails), then each fuzz target briefly.
 stage "Sanitizers (ASan + UBSan) and fuzzing"
 cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DGD_FUZZ=ON \
-  ${sanitizer_type[@]+"${sanitizer_type[@]}"} >/dev/null
+  "${sanitizer_type[@]}" >/dev/null
 cmake --build build-fuzz -j "$jobs" --target glimmerdrift_tests glimmerdrift_render_tests
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp:print_suppressions=0
