@@ -27,18 +27,25 @@ file(GLOB GD_WAYLAND_OWN_XML CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/wayl
 list(APPEND GD_WAYLAND_XML ${GD_WAYLAND_OWN_XML})
 
 set(GD_WAYLAND_GENERATED ${CMAKE_BINARY_DIR}/generated/wayland)
-# Appends the client header and code of protocol `xml` to the list `out`.
+# Appends the client header and code of protocol `xml` to the list `out`; with SERVER,
+# the server header and code instead, in a folder of their own.
 function(gd_wayland_protocol xml out)
   get_filename_component(name ${xml} NAME_WE)
-  set(header ${GD_WAYLAND_GENERATED}/${name}-client-protocol.h)
-  set(code ${GD_WAYLAND_GENERATED}/${name}-protocol.c)
+  set(side client)
+  set(dir ${GD_WAYLAND_GENERATED})
+  if("SERVER" IN_LIST ARGN)
+    set(side server)
+    set(dir ${GD_WAYLAND_GENERATED}-server)
+  endif()
+  set(header ${dir}/${name}-${side}-protocol.h)
+  set(code ${dir}/${name}-protocol.c)
   add_custom_command(
     OUTPUT ${header} ${code}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${GD_WAYLAND_GENERATED}
-    COMMAND ${GD_WAYLAND_SCANNER} client-header ${xml} ${header}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${GD_WAYLAND_SCANNER} ${side}-header ${xml} ${header}
     COMMAND ${GD_WAYLAND_SCANNER} private-code ${xml} ${code}
     DEPENDS ${xml}
-    COMMENT "Generating the Wayland protocol code of ${name}"
+    COMMENT "Generating the Wayland protocol code of ${name} (${side})"
     VERBATIM)
   set(${out} ${${out}} ${header} ${code} PARENT_SCOPE)
 endfunction()
@@ -67,19 +74,9 @@ pkg_check_modules(WAYLAND_SERVER REQUIRED IMPORTED_TARGET wayland-server)
 set(GD_IDLE_SERVER_SOURCES "")
 foreach(xml ${GD_WAYLAND_PROTOCOLS_DIR}/staging/ext-idle-notify/ext-idle-notify-v1.xml
             ${GD_KDE_IDLE_XML})
-  get_filename_component(name ${xml} NAME_WE)
-  set(dir ${CMAKE_BINARY_DIR}/generated/wayland-server)
-  add_custom_command(
-    OUTPUT ${dir}/${name}-server-protocol.h ${dir}/${name}-protocol.c
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-    COMMAND ${GD_WAYLAND_SCANNER} server-header ${xml} ${dir}/${name}-server-protocol.h
-    COMMAND ${GD_WAYLAND_SCANNER} private-code ${xml} ${dir}/${name}-protocol.c
-    DEPENDS ${xml}
-    VERBATIM)
-  list(APPEND GD_IDLE_SERVER_SOURCES ${dir}/${name}-server-protocol.h ${dir}/${name}-protocol.c)
+  gd_wayland_protocol(${xml} GD_IDLE_SERVER_SOURCES SERVER)
 endforeach()
 add_executable(glimmerdrift_idle_compositor tests/tools/idle_compositor.c ${GD_IDLE_SERVER_SOURCES})
-target_include_directories(glimmerdrift_idle_compositor PRIVATE
-                           ${CMAKE_BINARY_DIR}/generated/wayland-server)
+target_include_directories(glimmerdrift_idle_compositor PRIVATE ${GD_WAYLAND_GENERATED}-server)
 target_link_libraries(glimmerdrift_idle_compositor PRIVATE PkgConfig::WAYLAND_SERVER)
 target_compile_options(glimmerdrift_idle_compositor PRIVATE ${GD_WARNINGS})
