@@ -14,15 +14,15 @@
 
 #include "platform/idle.h"
 #include "platform/log.h"
+#include "platform/posix/fd_wait.h"
+#include "platform/posix/instance_lock.h"
 #include "platform/posix/mutter_idle_source.h"
 #include "platform/posix/saver_process.h"
 #include "platform/posix/session_bus.h"
+#include "platform/posix/termination_signals.h"
 #include "platform/stop_flag.h"
 #include "platform/wayland/wayland_idle_source.h"
 #include "platform/x11/x11_idle_source.h"
-#include "platform/x11/x11_instance_lock.h"
-#include "platform/x11/x11_signals.h"
-#include "platform/x11/x11_wait.h"
 
 namespace gd {
 namespace {

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/posix/fd_wait.h"
 #include "platform/posix/session_bus.h"
 #include "platform/stop_flag.h"
-#include "platform/x11/x11_wait.h"
 
 namespace gd::posix {
 namespace {

@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/posix/fd_wait.h"
 #include "platform/stop_flag.h"
-#include "platform/x11/x11_wait.h"
 
 extern char** environ;
 

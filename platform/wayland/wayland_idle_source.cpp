@@ -8,8 +8,8 @@
 
 #include "ext-idle-notify-v1-client-protocol.h"
 #include "idle-client-protocol.h"
+#include "platform/posix/fd_wait.h"
 #include "platform/stop_flag.h"
-#include "platform/x11/x11_wait.h"
 
 namespace gd::wayland {
 namespace {

@@ -5,8 +5,8 @@
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include "platform/posix/fd_wait.h"
 #include "platform/posix/xkb_keys.h"
-#include "platform/x11/x11_wait.h"
 
 namespace gd::wayland {
 

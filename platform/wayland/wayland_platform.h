@@ -31,10 +31,10 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/termination_signals.h"
 #include "platform/wayland/wayland_egl.h"
 #include "platform/wayland/wayland_keyboard.h"
 #include "platform/wayland/wayland_output.h"
-#include "platform/x11/x11_signals.h"
 
 struct wl_compositor;
 struct wl_display;

@@ -7,9 +7,9 @@
 #include <cstdlib>
 
 #include "platform/log.h"
+#include "platform/posix/fd_wait.h"
 #include "platform/stop_flag.h"
 #include "platform/x11/x11_error_trap.h"
-#include "platform/x11/x11_wait.h"
 
 namespace gd::x11 {
 namespace {

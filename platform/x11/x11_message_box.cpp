@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
+#include "platform/posix/fd_wait.h"
 #include "platform/x11/x11_error_trap.h"
 #include "platform/x11/x11_monitors.h"
-#include "platform/x11/x11_wait.h"
 
 namespace gd::x11 {
 namespace {

@@ -12,8 +12,8 @@
 
 #include "platform/gl_framebuffer.h"
 #include "platform/offscreen.h"
+#include "platform/posix/termination_signals.h"
 #include "platform/x11/x11_error_trap.h"
-#include "platform/x11/x11_signals.h"
 
 namespace gd {
 namespace {

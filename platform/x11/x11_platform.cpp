@@ -9,14 +9,14 @@
 #include <cstring>
 
 #include "platform/log.h"
+#include "platform/posix/fd_wait.h"
+#include "platform/posix/instance_lock.h"
+#include "platform/posix/open_folder.h"
 #include "platform/posix/user_locale.h"
 #include "platform/x11/x11_error_trap.h"
-#include "platform/x11/x11_instance_lock.h"
 #include "platform/x11/x11_keys.h"
 #include "platform/x11/x11_message_box.h"
 #include "platform/x11/x11_monitors.h"
-#include "platform/x11/x11_open_folder.h"
-#include "platform/x11/x11_wait.h"
 #include "platform/x11/x11_window.h"
 
 namespace gd {

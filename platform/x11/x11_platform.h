@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/termination_signals.h"
 #include "platform/x11/x11_keys.h"
-#include "platform/x11/x11_signals.h"
 #include "platform/x11/x11_types.h"
 
 namespace gd::x11 {

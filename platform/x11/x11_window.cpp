@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/posix/fd_wait.h"
 #include "platform/x11/x11_error_trap.h"
 #include "platform/x11/x11_monitors.h"
 #include "platform/x11/x11_platform.h"
-#include "platform/x11/x11_wait.h"
 
 namespace gd::x11 {
 namespace {

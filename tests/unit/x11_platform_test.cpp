@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/instance_lock.h"
 #include "platform/x11/x11_error_trap.h"
-#include "platform/x11/x11_instance_lock.h"
 #include "platform/x11/x11_message_box.h"
 
 // After gtest: X.h defines None, a name gtest uses.

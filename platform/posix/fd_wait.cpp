@@ -1,4 +1,4 @@
-#include "platform/x11/x11_wait.h"
+#include "platform/posix/fd_wait.h"
 
 #include <sys/select.h>
 #include <time.h>

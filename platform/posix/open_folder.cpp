@@ -1,4 +1,4 @@
-#include "platform/x11/x11_open_folder.h"
+#include "platform/posix/open_folder.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "platform/log.h"
+#include "platform/posix/fd_wait.h"
 #include "platform/stop_flag.h"
-#include "platform/x11/x11_wait.h"
 
 extern char** environ;
 

@@ -1,7 +1,7 @@
 #ifndef _WIN32
 // Showing a folder in the file manager, with stand-ins for the openers on a PATH of their
 // own: each writes its arguments to a record and ends with the status the test chose.
-#include "platform/x11/x11_open_folder.h"
+#include "platform/posix/open_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/x11/x11_signals.h"
+#include "platform/posix/termination_signals.h"
 
 #include <fcntl.h>
 #include <unistd.h>
