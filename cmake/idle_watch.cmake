@@ -4,6 +4,6 @@
 pkg_check_modules(XSS REQUIRED IMPORTED_TARGET xscrnsaver)
 pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 target_sources(gd_system PRIVATE
-  platform/posix/idle_system.cpp platform/posix/mutter_idle_source.cpp
+  platform/linux/idle_system.cpp platform/posix/mutter_idle_source.cpp
   platform/posix/saver_process.cpp platform/posix/session_bus.cpp)
 target_link_libraries(gd_system PUBLIC PkgConfig::XSS PkgConfig::SYSTEMD)
