@@ -1,4 +1,4 @@
-#include "platform/wayland/wayland_error_box.h"
+#include "platform/x11/x11_error_box.h"
 
 #include <X11/Xlib.h>
 
