@@ -75,12 +75,12 @@ class PosixIdleSession final : public IdleSession {
   bool Locked() override { return holds_.Locked(); }
 
   WaitResult Sleep(double seconds) override {
-    const double until = x11::MonotonicSeconds() + seconds;
+    const double until = posix::MonotonicSeconds() + seconds;
     while (true) {
       if (StopWasRequested()) return WaitResult::kStop;
-      const double left = until - x11::MonotonicSeconds();
+      const double left = until - posix::MonotonicSeconds();
       if (left <= 0) return WaitResult::kTimeout;
-      x11::WaitReadable({wake_fd_}, left);
+      posix::WaitReadable({wake_fd_}, left);
     }
   }
 
@@ -112,10 +112,10 @@ std::unique_ptr<IdleSource> ChooseSource(int wake_fd, std::string& error) {
 
 IdleWatch OpenIdleWatch(const std::vector<std::string>& saver_args) {
   // Lives as long as the process: the signals end the watcher's waits from here on.
-  static x11::TerminationSignals signals;
+  static posix::TerminationSignals signals;
   IdleWatch watch;
   const std::string display = SessionDisplay();
-  if (!x11::TakeLockForLife(kWatcherLockName, display, {"idle: ", "watcher lock", "watching"})) {
+  if (!posix::TakeLockForLife(kWatcherLockName, display, {"idle: ", "watcher lock", "watching"})) {
     watch.status = IdleWatch::kAlreadyWatching;
     watch.error = "idle: another idle watcher already runs for this session" +
                   (display.empty() ? std::string() : " (display " + display + ")");

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace gd::x11 {
+namespace gd::posix {
 
 double MonotonicSeconds() {
   timespec now{};
@@ -38,4 +38,4 @@ void SleepMilliseconds(int milliseconds) {
   nanosleep(&pause, nullptr);
 }
 
-}  // namespace gd::x11
+}  // namespace gd::posix

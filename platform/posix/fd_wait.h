@@ -3,7 +3,7 @@
 
 #include <initializer_list>
 
-namespace gd::x11 {
+namespace gd::posix {
 
 // Seconds of CLOCK_MONOTONIC.
 double MonotonicSeconds();
@@ -14,4 +14,4 @@ int WaitReadable(std::initializer_list<int> fds, double seconds);
 
 void SleepMilliseconds(int milliseconds);
 
-}  // namespace gd::x11
+}  // namespace gd::posix

@@ -10,7 +10,7 @@
 
 #include "platform/log.h"
 
-namespace gd::x11 {
+namespace gd::posix {
 namespace {
 
 bool IsFileNameChar(char c) {
@@ -88,4 +88,4 @@ bool TakeLockForLife(const std::string& name, const std::string& display,
   return true;
 }
 
-}  // namespace gd::x11
+}  // namespace gd::posix

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-namespace gd::x11 {
+namespace gd::posix {
 
 // The lock file for `name` on `display` in `directory`: characters unfit for a file name
 // become '_', and the screen number goes (":0.0" and ":0" are one display):
@@ -48,4 +48,4 @@ struct LockWording {
 bool TakeLockForLife(const std::string& name, const std::string& display,
                      const LockWording& wording);
 
-}  // namespace gd::x11
+}  // namespace gd::posix

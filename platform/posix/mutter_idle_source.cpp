@@ -17,8 +17,6 @@ constexpr const char* kService = "org.gnome.Mutter.IdleMonitor";
 constexpr const char* kCorePath = "/org/gnome/Mutter/IdleMonitor/Core";
 constexpr double kForever = -1;
 
-using x11::MonotonicSeconds;
-
 class MutterIdleSource final : public IdleSource {
  public:
   MutterIdleSource(BusPtr bus, int wake_fd) : bus_(std::move(bus)), wake_fd_(wake_fd) {}

@@ -50,7 +50,7 @@ std::optional<std::string> Run(const std::vector<std::string>& command, double p
   if (started != 0)
     return started == ENOENT ? name + " is not installed"
                              : "cannot start " + name + ": " + std::strerror(started);
-  const double deadline = x11::MonotonicSeconds() + patience;
+  const double deadline = posix::MonotonicSeconds() + patience;
   for (;;) {
     int status = 0;
     const pid_t ended = waitpid(pid, &status, WNOHANG);
@@ -58,12 +58,12 @@ std::optional<std::string> Run(const std::vector<std::string>& command, double p
       if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::nullopt;
       return name + " " + StatusText(status);
     }
-    if ((ended < 0 && errno != EINTR) || x11::MonotonicSeconds() >= deadline ||
+    if ((ended < 0 && errno != EINTR) || posix::MonotonicSeconds() >= deadline ||
         StopWasRequested()) {
       if (ended == 0) ReapLater(pid, name);
       return std::nullopt;  // still at work: showing the folder, as far as we can tell
     }
-    x11::SleepMilliseconds(kPollMilliseconds);
+    posix::SleepMilliseconds(kPollMilliseconds);
   }
 }
 

@@ -22,9 +22,6 @@ constexpr double kEndGraceSeconds = 5;  // then SIGKILL
 constexpr double kPollSeconds = 0.1;    // without a pidfd, how often the child is asked after
 constexpr double kLongWait = 3600;
 
-using x11::MonotonicSeconds;
-using x11::WaitReadable;
-
 // A descriptor that becomes readable when the child ends; -1 on kernels without one.
 int OpenPidFd(pid_t pid) {
 #ifdef SYS_pidfd_open

@@ -9,7 +9,7 @@
 
 #include "platform/stop_flag.h"
 
-namespace gd::x11 {
+namespace gd::posix {
 namespace {
 
 // Closing the terminal (SIGHUP) or Ctrl+\ (SIGQUIT) ends the saver as SIGTERM does: the
@@ -65,4 +65,4 @@ int TerminationSignals::WakeFd() const {
   return g_pipe[0];
 }
 
-}  // namespace gd::x11
+}  // namespace gd::posix

@@ -3,7 +3,7 @@
 // the handlers that were there before come back when the last one goes.
 #pragma once
 
-namespace gd::x11 {
+namespace gd::posix {
 
 class TerminationSignals {
  public:
@@ -21,4 +21,4 @@ class TerminationSignals {
   int seen_count_;
 };
 
-}  // namespace gd::x11
+}  // namespace gd::posix

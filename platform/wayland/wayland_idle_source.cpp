@@ -59,7 +59,7 @@ class WaylandIdleSource final : public IdleSource {
     return globals_.notifier != nullptr ? "ext_idle_notifier_v1" : "org_kde_kwin_idle";
   }
   std::string Error() const override { return error_; }
-  void CountFromNow() override { counted_from_ = x11::MonotonicSeconds(); }
+  void CountFromNow() override { counted_from_ = posix::MonotonicSeconds(); }
 
   std::optional<bool> IsIdle(double seconds) override {
     Arm(seconds);
@@ -72,7 +72,7 @@ class WaylandIdleSource final : public IdleSource {
     while (true) {
       if (StopWasRequested()) return WaitResult::kStop;
       if (Reached(seconds)) return WaitResult::kDone;
-      const double counted = x11::MonotonicSeconds() - counted_from_;
+      const double counted = posix::MonotonicSeconds() - counted_from_;
       if (!Pump(idle_ ? seconds - counted + kWakeMargin : kLongWait)) return WaitResult::kLost;
     }
   }
@@ -80,7 +80,7 @@ class WaylandIdleSource final : public IdleSource {
  private:
   // The compositor's "idle" for `seconds` of no input, and as long since CountFromNow().
   bool Reached(double seconds) const {
-    return idle_ && x11::MonotonicSeconds() - counted_from_ >= seconds;
+    return idle_ && posix::MonotonicSeconds() - counted_from_ >= seconds;
   }
 
   // One notification for the watcher's idle time, made anew when that time changes.
@@ -117,7 +117,7 @@ class WaylandIdleSource final : public IdleSource {
       return Lost();
     }
     const int fd = wl_display_get_fd(display_);
-    if (x11::WaitReadable({fd, wake_fd_}, seconds) == fd) {
+    if (posix::WaitReadable({fd, wake_fd_}, seconds) == fd) {
       if (wl_display_read_events(display_) < 0) return Lost();
     } else {
       wl_display_cancel_read(display_);
@@ -156,7 +156,7 @@ class WaylandIdleSource final : public IdleSource {
   org_kde_kwin_idle_timeout* kde_timeout_ = nullptr;
   std::uint32_t armed_ms_ = 0;
   bool idle_ = false;
-  double counted_from_ = x11::MonotonicSeconds();
+  double counted_from_ = posix::MonotonicSeconds();
   std::string error_;
 };
 

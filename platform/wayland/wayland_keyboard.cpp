@@ -135,7 +135,7 @@ void WaylandKeyboard::Press(std::uint32_t keycode) {
   if (state_ == nullptr) return;
   if (repeat_interval_ > 0 && xkb_keymap_key_repeats(keymap_, keycode)) {
     repeat_key_ = keycode;
-    next_repeat_ = x11::MonotonicSeconds() + repeat_delay_;
+    next_repeat_ = posix::MonotonicSeconds() + repeat_delay_;
   } else {
     StopRepeat();
   }

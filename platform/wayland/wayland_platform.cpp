@@ -351,7 +351,7 @@ bool WaylandPlatform::Pump(double seconds, bool dispatch) {
     return false;
   }
   const int fd = wl_display_get_fd(display_);
-  if (x11::WaitReadable({fd, seconds > 0 ? signals_.WakeFd() : -1}, seconds) == fd) {
+  if (posix::WaitReadable({fd, seconds > 0 ? signals_.WakeFd() : -1}, seconds) == fd) {
     if (wl_display_read_events(display_) < 0) return false;
   } else {
     wl_display_cancel_read(display_);
@@ -403,7 +403,7 @@ void WaylandPlatform::WaitForMessages(double seconds) {
       seconds = std::min(seconds, *next - Now());
   if (seconds <= 0) return;
   if (display_ == nullptr || lost_) {
-    x11::WaitReadable({signals_.WakeFd()}, seconds);
+    posix::WaitReadable({signals_.WakeFd()}, seconds);
   } else if (!Pump(seconds, false)) {
     ConnectionLost();
   }
@@ -411,11 +411,11 @@ void WaylandPlatform::WaitForMessages(double seconds) {
 
 void WaylandPlatform::Sleep(int milliseconds) {
   if (display_ != nullptr && !lost_) wl_display_flush(display_);
-  x11::SleepMilliseconds(milliseconds);  // a signal may end it early
+  posix::SleepMilliseconds(milliseconds);  // a signal may end it early
 }
 
 double WaylandPlatform::Now() {
-  return x11::MonotonicSeconds();
+  return posix::MonotonicSeconds();
 }
 
 //-----------------------------------------------------------------------------------------
@@ -578,7 +578,7 @@ void WaylandPlatform::ApplyCursor(const WaylandWindow& window) {
 //-----------------------------------------------------------------------------------------
 // As on X11: only another instance on the same display keeps this one from running.
 bool WaylandPlatform::AcquireInstanceLock(const std::string& name) {
-  return x11::TakeLockForLife(name, display_name_, {"", "instance lock", "running"});
+  return posix::TakeLockForLife(name, display_name_, {"", "instance lock", "running"});
 }
 
 // The compositor blanks and locks on its own timer unless a surface inhibits it: the flag

@@ -177,7 +177,7 @@ class WaylandPlatform final : public Platform, private KeyboardEvents {
   wl_cursor_theme* cursor_theme_ = nullptr;
   wl_surface* cursor_surface_ = nullptr;
   EglDisplay egl_;
-  x11::TerminationSignals signals_;
+  posix::TerminationSignals signals_;
   std::vector<WaylandWindow*> windows_;
   std::vector<WaylandWindow*> closing_;  // reused by DeliverCloses
   MonitorEvents* monitor_events_ = nullptr;

@@ -29,7 +29,7 @@ class X11IdleSource final : public IdleSource {
 
   std::string Name() const override { return "MIT-SCREEN-SAVER"; }
   std::string Error() const override { return error_; }
-  void CountFromNow() override { counted_from_ = MonotonicSeconds(); }
+  void CountFromNow() override { counted_from_ = posix::MonotonicSeconds(); }
 
   std::optional<bool> IsIdle(double seconds) override {
     const std::optional<double> idle = IdleSeconds();
@@ -43,8 +43,8 @@ class X11IdleSource final : public IdleSource {
       const std::optional<double> idle = IdleSeconds();
       if (!idle) return WaitResult::kLost;
       if (*idle >= seconds) return WaitResult::kDone;
-      const int fd =
-          WaitReadable({wake_fd_, ConnectionNumber(display_)}, seconds - *idle + kWakeMargin);
+      const int fd = posix::WaitReadable({wake_fd_, ConnectionNumber(display_)},
+                                         seconds - *idle + kWakeMargin);
       // No events are selected, but every client gets MappingNotify: drop what came. A
       // closed connection ends the process through Xlib's I/O error handler.
       if (fd == ConnectionNumber(display_)) DropEvents();
@@ -64,13 +64,13 @@ class X11IdleSource final : public IdleSource {
       return std::nullopt;
     }
     const double server_idle = static_cast<double>(info_->idle) / 1000;
-    return std::min(server_idle, MonotonicSeconds() - counted_from_);
+    return std::min(server_idle, posix::MonotonicSeconds() - counted_from_);
   }
 
   Display* display_;
   int wake_fd_;
   XScreenSaverInfo* info_;
-  double counted_from_ = MonotonicSeconds();
+  double counted_from_ = posix::MonotonicSeconds();
   std::string error_;
 };
 

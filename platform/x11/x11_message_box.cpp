@@ -78,14 +78,14 @@ class MessageWindow {
 
   // Runs until the user answers, the window dies, `wake_fd` is readable or time runs out.
   void Run(double timeout_seconds, int wake_fd) {
-    const double deadline = MonotonicSeconds() + timeout_seconds;
+    const double deadline = posix::MonotonicSeconds() + timeout_seconds;
     bool grabbed = false;
     while (!done_) {
       XEvent event;
       while (!done_ && XCheckIfEvent(display_, &event, IsOurs, reinterpret_cast<XPointer>(this)))
         Handle(event, grabbed);
       if (done_) break;
-      const double remaining = deadline - MonotonicSeconds();
+      const double remaining = deadline - posix::MonotonicSeconds();
       if (remaining <= 0 || WaitForInput(std::min(remaining, 0.1), wake_fd)) break;
       if (mapped_ && !grabbed) grabbed = TryGrabKeyboard();
     }
@@ -156,7 +156,7 @@ class MessageWindow {
   // True when `wake_fd` became readable.
   bool WaitForInput(double seconds, int wake_fd) {
     XFlush(display_);
-    const int ready = WaitReadable({wake_fd, ConnectionNumber(display_)}, seconds);
+    const int ready = posix::WaitReadable({wake_fd, ConnectionNumber(display_)}, seconds);
     return ready >= 0 && ready == wake_fd;
   }
 

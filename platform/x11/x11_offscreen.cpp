@@ -181,7 +181,7 @@ std::unique_ptr<OffscreenGl> CreateOffscreenGl(int width, int height, std::strin
 // [SECTION] A command-line run
 
 struct CommandLineRun::Native {
-  x11::TerminationSignals signals;
+  posix::TerminationSignals signals;
 };
 
 CommandLineRun::CommandLineRun() : native_(std::make_unique<Native>()) {}

@@ -39,7 +39,7 @@ Display* OpenDisplay() {
   for (int attempt = 1;; ++attempt) {
     if (Display* display = XOpenDisplay(nullptr)) return display;
     if (!named || attempt == kOpenDisplayTries) return nullptr;
-    SleepMilliseconds(kOpenDisplayRetryMs);
+    posix::SleepMilliseconds(kOpenDisplayRetryMs);
   }
 }
 
@@ -240,16 +240,17 @@ void X11Platform::DeliverCloses() {
 void X11Platform::WaitForMessages(double seconds) {
   if (quit_ || ClosePending() || (!terminating_ && signals_.Requested())) return;
   if (display_ != nullptr && XPending(display_) > 0) return;  // XPending also flushes
-  WaitReadable({display_ != nullptr ? ConnectionNumber(display_) : -1, signals_.WakeFd()}, seconds);
+  posix::WaitReadable({display_ != nullptr ? ConnectionNumber(display_) : -1, signals_.WakeFd()},
+                      seconds);
 }
 
 void X11Platform::Sleep(int milliseconds) {
   if (display_ != nullptr) XFlush(display_);
-  SleepMilliseconds(milliseconds);  // a signal may end it early: the loop then sees the request
+  posix::SleepMilliseconds(milliseconds);  // a signal may end it early: the loop sees it
 }
 
 double X11Platform::Now() {
-  return MonotonicSeconds();
+  return posix::MonotonicSeconds();
 }
 
 //-----------------------------------------------------------------------------------------
@@ -305,7 +306,7 @@ bool X11Platform::AcquireInstanceLock(const std::string& name) {
   const std::string display = display_ != nullptr      ? DisplayString(display_)
                               : env_display != nullptr ? env_display
                                                        : "";
-  return TakeLockForLife(name, display, {"", "instance lock", "running"});
+  return posix::TakeLockForLife(name, display, {"", "instance lock", "running"});
 }
 
 X11Platform::SavedScreenSaver X11Platform::ReadScreenSaver() {

@@ -90,7 +90,7 @@ class X11Platform final : public Platform {
   SavedScreenSaver ReadScreenSaver();
 
   Display* display_ = nullptr;
-  TerminationSignals signals_;
+  posix::TerminationSignals signals_;
   std::vector<X11Window*> windows_;
   std::vector<X11Window*> closing_;  // reused by DeliverCloses
   XId wm_protocols_ = 0;

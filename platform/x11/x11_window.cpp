@@ -247,13 +247,13 @@ void X11Window::Show() {
 }
 
 void X11Window::WaitForMap() {
-  const double deadline = MonotonicSeconds() + kMapTimeoutSeconds;
+  const double deadline = posix::MonotonicSeconds() + kMapTimeoutSeconds;
   XEvent event;
   while (!XCheckTypedWindowEvent(display_, window_, MapNotify, &event)) {
-    const double remaining = deadline - MonotonicSeconds();
+    const double remaining = deadline - posix::MonotonicSeconds();
     if (remaining <= 0) return;
     XFlush(display_);
-    WaitReadable({ConnectionNumber(display_)}, remaining < 0.05 ? remaining : 0.05);
+    posix::WaitReadable({ConnectionNumber(display_)}, remaining < 0.05 ? remaining : 0.05);
   }
 }
 
@@ -267,7 +267,7 @@ void X11Window::GrabKeyboard() {
       XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
       return;
     }
-    SleepMilliseconds(kGrabRetryMs);
+    posix::SleepMilliseconds(kGrabRetryMs);
   }
 }
 

@@ -29,6 +29,11 @@
 namespace gd::x11 {
 namespace {
 
+using posix::AcquireInstanceLockFile;
+using posix::InstanceLockDirectory;
+using posix::InstanceLockPath;
+using posix::LockResult;
+
 // Sets an environment variable for one scope.
 class ScopedEnv {
  public:
