@@ -7,6 +7,7 @@
 #include "platform/log.h"
 #include "platform/posix/allocator.h"
 #include "platform/wayland/wayland_platform.h"
+#include "platform/x11/x11_error_box.h"
 #include "platform/x11/x11_platform.h"
 
 namespace gd {
@@ -41,7 +42,7 @@ std::unique_ptr<Platform> CreateSystemPlatform(Backend backend) {
   if (backend == Backend::kX11) return X11("");
   const bool named = !Variable("WAYLAND_DISPLAY").empty();
   if (backend == Backend::kAny && !named) return X11("");
-  auto wayland = std::make_unique<wayland::WaylandPlatform>();
+  auto wayland = std::make_unique<wayland::WaylandPlatform>(&x11::ShowErrorOnDisplay);
   if (wayland->connected() || backend == Backend::kWayland) {
     std::string line = "backend: wayland " + wayland->display_name();
     if (!wayland->connected()) line.append(" (").append(wayland->LastError()).append(")");

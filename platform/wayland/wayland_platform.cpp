@@ -19,7 +19,6 @@
 #include "platform/posix/open_folder.h"
 #include "platform/posix/user_locale.h"
 #include "platform/wayland/wayland_window.h"
-#include "platform/x11/x11_error_box.h"
 #include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
@@ -84,7 +83,7 @@ const xdg_wm_base_listener WaylandPlatform::kWmBaseListener = {
 //-----------------------------------------------------------------------------------------
 // Connecting
 //-----------------------------------------------------------------------------------------
-WaylandPlatform::WaylandPlatform() {
+WaylandPlatform::WaylandPlatform(posix::ErrorBox error_box) : error_box_(error_box) {
   const char* name = std::getenv("WAYLAND_DISPLAY");
   display_name_ = name != nullptr && name[0] != '\0' ? name : "wayland-0";
   Connect();
@@ -607,7 +606,7 @@ bool WaylandPlatform::OpenFolder(const std::string& folder, std::string& error) 
 void WaylandPlatform::ShowError(const std::string& message) {
   std::fprintf(stderr, "glimmerdrift: %s\n", message.c_str());
   std::fflush(stderr);
-  if (!DialogsDisabled()) ShowErrorThroughXWayland(message, signals_.WakeFd());
+  if (error_box_ != nullptr && !DialogsDisabled()) error_box_(message, signals_.WakeFd());
 }
 
 }  // namespace gd::wayland

@@ -16,7 +16,7 @@
 // [X] The screen-saver flag: while it is "off", every surface holds a zwp_idle_inhibitor_v1;
 //     a compositor without the protocol has no flag to read.
 // [X] Single instance per Wayland display: the lock is named after WAYLAND_DISPLAY.
-// [X] Errors on stderr, and in XWayland's message box where a DISPLAY answers.
+// [X] Errors on stderr, and in the error box lent at construction (X11's, through XWayland).
 // Missing: child windows (Wayland has no foreign windows to draw into: -window-id and /p
 //     stay X11); the pointer outside the program's surfaces (CursorPos counts from where
 //     the pointer first entered one of them).
@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/error_box.h"
 #include "platform/posix/termination_signals.h"
 #include "platform/wayland/wayland_egl.h"
 #include "platform/wayland/wayland_keyboard.h"
@@ -76,8 +77,8 @@ class WaylandPlatform final : public Platform, private KeyboardEvents {
  public:
   // Connects to the compositor WAYLAND_DISPLAY names (wayland-0 when unset). Without one
   // the platform still works (clock, lock, signals, stderr errors): connected() is false,
-  // the reason in LastError(), and CreateWindow fails with it.
-  WaylandPlatform();
+  // the reason in LastError(), and CreateWindow fails with it. Errors also go to `error_box`.
+  explicit WaylandPlatform(posix::ErrorBox error_box = nullptr);
   ~WaylandPlatform() override;
 
   bool connected() const { return display_ != nullptr; }
@@ -178,6 +179,7 @@ class WaylandPlatform final : public Platform, private KeyboardEvents {
   wl_surface* cursor_surface_ = nullptr;
   EglDisplay egl_;
   posix::TerminationSignals signals_;
+  posix::ErrorBox error_box_;
   std::vector<WaylandWindow*> windows_;
   std::vector<WaylandWindow*> closing_;  // reused by DeliverCloses
   MonitorEvents* monitor_events_ = nullptr;

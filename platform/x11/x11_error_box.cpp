@@ -7,27 +7,27 @@
 #include "platform/x11/x11_error_trap.h"
 #include "platform/x11/x11_message_box.h"
 
-namespace gd::wayland {
+namespace gd::x11 {
 namespace {
 
 constexpr double kMessageBoxSeconds = 30;
 
 }  // namespace
 
-void ShowErrorThroughXWayland(const std::string& message, int wake_fd) {
+void ShowErrorOnDisplay(const std::string& message, int wake_fd) {
   const char* name = std::getenv("DISPLAY");
   if (name == nullptr || name[0] == '\0') return;
-  x11::InstallErrorHandler();  // an X error must not end the program
+  InstallErrorHandler();  // an X error must not end the program
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return;
-  x11::MessageBoxOptions options;
+  MessageBoxOptions options;
   options.timeout_seconds = kMessageBoxSeconds;
   options.wake_fd = wake_fd;
-  x11::ShowMessageBox(display, message, options);
+  ShowMessageBox(display, message, options);
   XSync(display, False);
-  while (x11::TakeUntrappedError(display)) {
+  while (TakeUntrappedError(display)) {
   }
   XCloseDisplay(display);
 }
 
-}  // namespace gd::wayland
+}  // namespace gd::x11
