@@ -1,7 +1,8 @@
 // The layer in place of the form library and the operating system. One interface, four
 // implementations: platform/x11 (Xlib + GLX) and platform/wayland (wayland-client + EGL),
-// chosen when the program starts, platform/win32 (Win32 + WGL) and platform/headless (no
-// window, a hand-driven clock; for tests).
+// chosen when the program starts by platform/linux, platform/win32 (Win32 + WGL) and
+// platform/headless (no window, a hand-driven clock; for tests). The Linux backends stand
+// on platform/posix (signals, waits, the instance lock, processes, fonts, keymaps, D-Bus).
 //
 // [SECTION] Window events   what a window reports to its owner
 // [SECTION] Window          one top-level, full-screen or child window with a GL context

@@ -1,5 +1,5 @@
-// The idle watcher's system side on Linux: the watcher lock, the choice of idle source,
-// the session's holds on D-Bus and the saver as a child process.
+// The idle watcher's system side on Linux, above both backends: the watcher lock, the
+// choice of idle source, the session's holds on D-Bus and the saver as a child process.
 //
 // Sources, first that answers: GNOME's idle monitor on the session bus (GNOME on Wayland
 // and on X11), then the Wayland compositor's idle notifications, then X11's

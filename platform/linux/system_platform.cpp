@@ -1,6 +1,6 @@
-// The Linux platform of this run: Wayland or X11. Wayland when WAYLAND_DISPLAY names a
-// compositor that answers (or when asked for), else X11; a Wayland that was expected but
-// does not answer is one line in the log, and X11 takes over.
+// The Linux platform of this run, chosen above both backends: Wayland or X11. Wayland when
+// WAYLAND_DISPLAY names a compositor that answers (or when asked for), else X11; a Wayland
+// that was expected but does not answer is one line in the log, and X11 takes over.
 #include <cstdlib>
 #include <string>
 

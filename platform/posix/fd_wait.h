@@ -1,4 +1,4 @@
-// The monotonic clock and waiting on file descriptors (the X connection, the signal pipe).
+// The monotonic clock and waiting on file descriptors (a display connection, the signal pipe).
 #pragma once
 
 #include <initializer_list>

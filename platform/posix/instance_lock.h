@@ -1,5 +1,5 @@
 // The single-instance lock of Linux: an advisory flock on a file named after the lock and
-// the X display (two displays of one user each run their own saver, as each Windows
+// the display (two displays of one user each run their own saver, as each Windows
 // session has its own mutex). The file descriptor stays open for the life of the process;
 // the lock goes with the process, so a crash leaves no stale lock behind.
 //

@@ -1,6 +1,6 @@
 // The Wayland platform: wayland-client for windows and input, EGL for the legacy OpenGL
-// contexts, xkbcommon for the keymap, and the POSIX helpers of platform/x11 that use no X
-// (clock, waiting, termination signals, the instance lock, xdg-open).
+// contexts, xkbcommon for the keymap, and platform/posix for the clock, waiting,
+// termination signals, the instance lock and xdg-open.
 //
 // [X] Run mode on every output: one surface per wl_output, each with its own EGL context:
 //     an overlay-layer surface where the compositor offers zwlr_layer_shell_v1 (panels and

@@ -1,5 +1,5 @@
-// The Linux platform: Xlib for windows and input, GLX for the legacy OpenGL contexts,
-// POSIX for the clock, the single-instance lock and termination signals.
+// The X11 platform: Xlib for windows and input, GLX for the legacy OpenGL contexts,
+// platform/posix for the clock, the single-instance lock and termination signals.
 //
 // - One Display connection per platform object. Without a display the platform still
 //   works (clock, lock, signals, stderr errors); CreateWindow then fails with
