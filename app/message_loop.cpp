@@ -42,8 +42,7 @@ bool Hidden(const TForm1& form) {
 }
 
 bool AnyDrawn(std::span<TForm1* const> forms) {
-  return std::any_of(forms.begin(), forms.end(),
-                     [](const TForm1* form) { return !Hidden(*form); });
+  return std::any_of(forms.begin(), forms.end(), [](const TForm1* form) { return !Hidden(*form); });
 }
 
 double TimeToNextTimer(std::span<TForm1* const> forms) {

@@ -38,7 +38,8 @@ class X11IdleSource final : public IdleSource {
   }
 
   bool Blanked() override {
-    return info_ != nullptr && XScreenSaverQueryInfo(display_, DefaultRootWindow(display_), info_) &&
+    return info_ != nullptr &&
+           XScreenSaverQueryInfo(display_, DefaultRootWindow(display_), info_) &&
            info_->state == ScreenSaverOn;
   }
 

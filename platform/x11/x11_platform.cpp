@@ -253,9 +253,9 @@ void X11Platform::WaitForMessages(double seconds) {
   if (display_ != nullptr && XPending(display_) > 0) return;  // XPending also flushes
   const std::array<int, 2> bus = lock_watch_ != nullptr ? lock_watch_->Fds() : std::array{-1, -1};
   if (dpms_) seconds = std::min(seconds, kDpmsCheckSeconds);
-  WaitReadable({display_ != nullptr ? ConnectionNumber(display_) : -1, signals_.WakeFd(), bus[0],
-                bus[1]},
-               seconds);
+  WaitReadable(
+      {display_ != nullptr ? ConnectionNumber(display_) : -1, signals_.WakeFd(), bus[0], bus[1]},
+      seconds);
 }
 
 void X11Platform::Sleep(int milliseconds) {
