@@ -14,8 +14,9 @@ constexpr double kLongestRecheck = 10;  // seconds between two looks at a hold
 constexpr double kShortestRecheck = 1;
 
 // What keeps the saver from starting now, as the log says it; empty when nothing does.
-std::string Hold(IdleSession& session) {
+std::string Hold(IdleSource& source, IdleSession& session) {
   if (session.Locked()) return "idle: session locked, waiting";
+  if (source.Blanked()) return "idle: the screen is blanked, waiting";
   if (const std::optional<std::string> inhibitor = session.Inhibitor())
     return "idle: inhibited by " + *inhibitor;
   return {};
@@ -27,7 +28,7 @@ enum class HoldEnd { kStart, kInput, kStop, kLost };
 // hold going while the user is still away lets the saver start.
 HoldEnd WaitOutHold(IdleSource& source, IdleSession& session, const IdleWatchSettings& settings) {
   std::string told;
-  for (std::string hold = Hold(session); !hold.empty(); hold = Hold(session)) {
+  for (std::string hold = Hold(source, session); !hold.empty(); hold = Hold(source, session)) {
     if (hold != told) log::Line(hold);
     told = hold;
     if (session.Sleep(settings.recheck_seconds) == WaitResult::kStop) return HoldEnd::kStop;

@@ -7,7 +7,8 @@
 //
 // Log lines: "idle: watching via <source>, N min", "idle: starting saver",
 // "idle: saver ended (code N)", "idle: inhibited by <what>", "idle: session locked,
-// waiting"; a hold is logged when it begins or changes.
+// waiting", "idle: the screen is blanked, waiting"; a hold is logged when it begins or
+// changes.
 #pragma once
 
 #include <string>

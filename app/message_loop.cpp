@@ -34,6 +34,17 @@ const TForm1* RunningForm(std::span<TForm1* const> forms) {
   return nullptr;
 }
 
+// A window the system shows no frame of (under a lock screen, on a screen powered down)
+// is not drawn, and its animation waits.
+bool Hidden(const TForm1& form) {
+  Window* window = form.NativeWindow();
+  return window != nullptr && !window->FrameWanted();
+}
+
+bool AnyDrawn(std::span<TForm1* const> forms) {
+  return std::any_of(forms.begin(), forms.end(), [](const TForm1* form) { return !Hidden(*form); });
+}
+
 double TimeToNextTimer(std::span<TForm1* const> forms) {
   double next = kIdleWaitSeconds;
   for (TForm1* form : forms) next = std::min(next, form->timers.TimeToNext().value_or(next));
@@ -45,7 +56,8 @@ void Loop(std::span<TForm1* const> forms, SaverWindows* windows) {
   Platform& platform = forms.front()->platform;
   FrameCap cap = ChooseFrameCap(*forms.front());
   for (;;) {
-    if (const TForm1* running = RunningForm(forms)) {
+    const TForm1* running = RunningForm(forms);
+    if (running != nullptr && AnyDrawn(forms)) {
       platform.Sleep(running->GLCadencer1.SleepLength);
       if (const double wait = cap.Remaining(platform.Now()); wait > 0)
         platform.WaitForMessages(std::min(wait, TimeToNextTimer(forms)));
@@ -61,11 +73,12 @@ void Loop(std::span<TForm1* const> forms, SaverWindows* windows) {
       form->UserMols.Update();  // what the molecule worker finished, taken between frames
       form->timers.FireDue();
     }
-    if (RunningForm(forms) != nullptr) {
+    if (RunningForm(forms) != nullptr && AnyDrawn(forms)) {
       if (cap.Remaining(platform.Now()) > 0) continue;  // woken early by a message
       cap.FrameDrawn(platform.Now());
     }
     for (TForm1* form : forms) {
+      if (Hidden(*form)) continue;
       form->GLCadencer1.Advance();
       form->RenderIfNeeded();
     }

@@ -82,6 +82,11 @@ void TScreenSaver::Loaded(const ModeDecision& decision) {
         end_requested_ = true;
         break;
       }
+      if (platform_.SaverFlagHoldsOffLocking()) {
+        form_.OwnsSaverFlag = false;
+        log::Line("saver-flag: left alone, the desktop locks and blanks on its own timers");
+      }
+      platform_.EndOnSessionLock();
       watching_input_ = true;
       poll_timer_ =
           std::make_unique<TTimer>(timers_, kCursorPollMs, true, [this] { PollCursor(true); });

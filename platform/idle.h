@@ -38,6 +38,9 @@ class IdleSource {
   virtual WaitResult WaitForIdle(double seconds) = 0;
   // Whether the idle time has reached `seconds` now; nothing when the source failed.
   virtual std::optional<bool> IsIdle(double seconds) = 0;
+  // Whether the system's own blanking shows now (X11: the X screen saver is on, and a
+  // locker that follows it may be up): the saver never starts under it.
+  virtual bool Blanked() { return false; }
   virtual std::string Error() const = 0;
 };
 

@@ -141,6 +141,10 @@ class Window {
     (void)interval;
     return false;
   }
+  // Whether the system shows the window's next frame: false while a lock screen, another
+  // window, a blanked or a powered-down screen covers it (Wayland: the compositor has not
+  // asked for a frame since the last). The owner draws nothing meanwhile.
+  virtual bool FrameWanted() { return true; }
 };
 
 //-----------------------------------------------------------------------------------------
@@ -204,6 +208,15 @@ class Platform {
   // Set returns false when it could not be written.
   virtual std::optional<bool> GetScreenSaverActive() = 0;
   virtual bool SetScreenSaverActive(bool active) = 0;
+  // Whether the flag is what the desktop's own lock and power-off follow (Linux: the X
+  // server's saver timeout, a Wayland idle inhibitor): a full-screen run then leaves it
+  // alone, so they come when the owner set them. Windows locks and powers down on its own
+  // plan whatever the flag says.
+  virtual bool SaverFlagHoldsOffLocking() const { return false; }
+  // From now on the session locking or the screen blanking over the windows (the X screen
+  // saver turning on) closes every window as Close() does; the log says why. Run mode only:
+  // a host owns locking for the other modes.
+  virtual void EndOnSessionLock() {}
 
   // The system's saver password: whether a password is to be asked on closing
   // ("Control Panel\Desktop" "ScreenSaveUsePassword"), the check itself (nothing when the

@@ -16,6 +16,7 @@ run_packages=(
   libfreetype-dev libfontconfig-dev zlib1g-dev libxrandr-dev libxinerama-dev
   libegl-dev libwebp-dev libgl1-mesa-dri fonts-liberation2 x11-utils
   libxss-dev libsystemd-dev  # the idle watcher: X11's idle time, D-Bus
+  libxext-dev  # the saver follows DPMS
   libwayland-dev wayland-protocols plasma-wayland-protocols
 )
 virtual_display_packages=(xvfb xauth imagemagick)
@@ -33,6 +34,7 @@ packages=(
   nsis dpkg-dev lintian xscreensaver xscreensaver-gl python3 procps
   libegl-dev libwebp-dev webp
   sway grim wtype weston xwayland
+  swayidle swaylock xss-lock i3lock  # the lock tests
 )
 packages+=("${run_packages[@]}" "${virtual_display_packages[@]}")
 run_only=0 virtual_display=0

@@ -32,6 +32,8 @@ class HeadlessPlatform final : public Platform {
   bool AcquireInstanceLock(const std::string& name) override;
   std::optional<bool> GetScreenSaverActive() override { return saver_active; }
   bool SetScreenSaverActive(bool active) override;
+  bool SaverFlagHoldsOffLocking() const override { return saver_flag_holds_off_locking; }
+  void EndOnSessionLock() override { ends_on_session_lock = true; }
   bool PasswordRequired() override { return password_required; }
   std::optional<bool> VerifyPassword(NativeWindow) override;
   void ChangePassword(NativeWindow parent) override { password_changes.push_back(parent); }
@@ -61,6 +63,8 @@ class HeadlessPlatform final : public Platform {
   std::optional<bool> saver_active = true;
   bool saver_flag_writable = true;
   std::vector<bool> saver_flag_writes;
+  bool saver_flag_holds_off_locking = false;  // as on Linux
+  bool ends_on_session_lock = false;
   bool password_required = false;
   std::optional<bool> password_answer;  // nothing: no password function
   int password_checks = 0;
@@ -99,6 +103,7 @@ class HeadlessWindow final : public Window {
   void SwapBuffers() override { ++frames; }
   void SetCursorHidden(bool hidden) override { cursor_hidden = hidden; }
   std::string RendererName() override { return "headless"; }
+  bool FrameWanted() override { return frame_wanted; }
 
   // Changes the size as a user or host would.
   void Resize(int width, int height);
@@ -110,6 +115,7 @@ class HeadlessWindow final : public Window {
   bool shown = false;
   bool cursor_hidden = false;
   int frames = 0;
+  bool frame_wanted = true;  // false: covered, as by a lock screen
 
  private:
   HeadlessPlatform& platform_;

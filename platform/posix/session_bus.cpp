@@ -75,26 +75,6 @@ std::optional<std::string> DescribeIdleInhibitor(sd_bus* bus) {
   return std::nullopt;
 }
 
-// The logind session the user's desktop runs in: this process's own (XDG_SESSION_ID), else
-// the user's graphical session (a systemd user service belongs to no session itself).
-std::optional<std::string> GraphicalSessionPath() {
-  std::string id;
-  if (const char* own = std::getenv("XDG_SESSION_ID"); own != nullptr && *own != '\0') {
-    id = own;
-  } else {
-    char* display = nullptr;
-    if (sd_uid_get_display(::getuid(), &display) < 0 || display == nullptr) return std::nullopt;
-    id = display;
-    std::free(display);
-  }
-  char* path = nullptr;
-  if (sd_bus_path_encode("/org/freedesktop/login1/session", id.c_str(), &path) < 0)
-    return std::nullopt;
-  std::string result(path);
-  std::free(path);
-  return result;
-}
-
 }  // namespace
 
 BusPtr OpenSessionBus(std::string& error) {
@@ -142,6 +122,26 @@ MessagePtr CallMethod(sd_bus* bus, const char* destination, const char* path, co
   if (r < 0) error = ErrorText(r, &bus_error);
   sd_bus_error_free(&bus_error);
   return MessagePtr(r < 0 ? nullptr : reply);
+}
+
+// The logind session the user's desktop runs in: this process's own (XDG_SESSION_ID), else
+// the user's graphical session (a systemd user service belongs to no session itself).
+std::optional<std::string> GraphicalSessionPath() {
+  std::string id;
+  if (const char* own = std::getenv("XDG_SESSION_ID"); own != nullptr && *own != '\0') {
+    id = own;
+  } else {
+    char* display = nullptr;
+    if (sd_uid_get_display(::getuid(), &display) < 0 || display == nullptr) return std::nullopt;
+    id = display;
+    std::free(display);
+  }
+  char* path = nullptr;
+  if (sd_bus_path_encode("/org/freedesktop/login1/session", id.c_str(), &path) < 0)
+    return std::nullopt;
+  std::string result(path);
+  std::free(path);
+  return result;
 }
 
 SessionHolds::SessionHolds() = default;

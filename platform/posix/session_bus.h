@@ -44,6 +44,10 @@ BusPtr OpenSystemBus(std::string& error);
 MessagePtr CallMethod(sd_bus* bus, const char* destination, const char* path, const char* interface,
                       const char* member, std::string& error, const char* types = nullptr, ...);
 
+// The object path of the logind session the user's desktop runs in; nothing when it is
+// not known.
+std::optional<std::string> GraphicalSessionPath();
+
 class SessionHolds {
  public:
   SessionHolds();

@@ -5,6 +5,7 @@
 #include <wayland-cursor.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "platform/posix/fd_wait.h"
 #include "platform/posix/instance_lock.h"
 #include "platform/posix/open_folder.h"
+#include "platform/posix/session_lock.h"
 #include "platform/posix/user_locale.h"
 #include "platform/wayland/wayland_window.h"
 #include "viewporter-client-protocol.h"
@@ -333,6 +335,7 @@ bool WaylandPlatform::ProcessMessages() {
   }
   if (display_ != nullptr && !Pump(0, true)) ConnectionLost();
   if (keyboard_ != nullptr) keyboard_->Repeat(Now());
+  FollowLock();
   DeliverCloses();
   return !quit_;
 }
@@ -350,7 +353,10 @@ bool WaylandPlatform::Pump(double seconds, bool dispatch) {
     return false;
   }
   const int fd = wl_display_get_fd(display_);
-  if (posix::WaitReadable({fd, seconds > 0 ? signals_.WakeFd() : -1}, seconds) == fd) {
+  const std::array<int, 2> bus =
+      lock_watch_ != nullptr && seconds > 0 ? lock_watch_->Fds() : std::array{-1, -1};
+  if (posix::WaitReadable({fd, seconds > 0 ? signals_.WakeFd() : -1, bus[0], bus[1]}, seconds) ==
+      fd) {
     if (wl_display_read_events(display_) < 0) return false;
   } else {
     wl_display_cancel_read(display_);
@@ -402,7 +408,8 @@ void WaylandPlatform::WaitForMessages(double seconds) {
       seconds = std::min(seconds, *next - Now());
   if (seconds <= 0) return;
   if (display_ == nullptr || lost_) {
-    posix::WaitReadable({signals_.WakeFd()}, seconds);
+    const std::array<int, 2> bus = lock_watch_ != nullptr ? lock_watch_->Fds() : std::array{-1, -1};
+    posix::WaitReadable({signals_.WakeFd(), bus[0], bus[1]}, seconds);
   } else if (!Pump(seconds, false)) {
     ConnectionLost();
   }
@@ -593,6 +600,21 @@ bool WaylandPlatform::SetScreenSaverActive(bool active) {
   for (WaylandWindow* window : windows_) window->SetIdleInhibited(inhibiting_idle_);
   wl_display_flush(display_);
   return true;
+}
+
+// Under a compositor's own lock (swaylock) no frame is asked for and nothing is drawn;
+// a desktop that says on D-Bus that it locked ends the run.
+void WaylandPlatform::EndOnSessionLock() {
+  lock_watch_ = std::make_unique<posix::SessionLockWatch>();
+}
+
+void WaylandPlatform::FollowLock() {
+  if (lock_watch_ == nullptr || ending_for_lock_) return;
+  const std::optional<std::string> by = lock_watch_->Poll();
+  if (!by) return;
+  ending_for_lock_ = true;
+  log::Line("saver: the session locked (" + *by + "), ending");
+  for (WaylandWindow* window : windows_) window->Close();
 }
 
 char WaylandPlatform::DecimalSeparator() {

@@ -14,7 +14,11 @@
 //     motion, buttons and wheel (120 a notch, as on X11). The cursor is hidden over the
 //     windows that ask it (and everywhere while ShowCursor's count is below zero).
 // [X] The screen-saver flag: while it is "off", every surface holds a zwp_idle_inhibitor_v1;
-//     a compositor without the protocol has no flag to read.
+//     a compositor without the protocol has no flag to read. A full-screen run leaves it
+//     alone (the compositor's idle timers lock and power down as set) and ends when the
+//     session locks as D-Bus says (EndOnSessionLock).
+// [X] A window draws only when the compositor asks for a frame (wl_surface.frame): none
+//     comes under a lock screen or on an output powered down.
 // [X] Single instance per Wayland display: the lock is named after WAYLAND_DISPLAY.
 // [X] Errors on stderr, and in the error box lent at construction (X11's, through XWayland).
 // Missing: child windows (Wayland has no foreign windows to draw into: -window-id and /p
@@ -55,6 +59,10 @@ struct wp_fractional_scale_manager_v1;
 struct zwp_idle_inhibit_manager_v1;
 struct zxdg_output_manager_v1;
 struct zwlr_layer_shell_v1;
+
+namespace gd::posix {
+class SessionLockWatch;
+}
 
 namespace gd::wayland {
 
@@ -101,6 +109,8 @@ class WaylandPlatform final : public Platform, private KeyboardEvents {
   bool AcquireInstanceLock(const std::string& name) override;
   std::optional<bool> GetScreenSaverActive() override;
   bool SetScreenSaverActive(bool active) override;
+  bool SaverFlagHoldsOffLocking() const override { return true; }
+  void EndOnSessionLock() override;
   bool PasswordRequired() override { return false; }
   std::optional<bool> VerifyPassword(NativeWindow) override { return std::nullopt; }
   void ChangePassword(NativeWindow) override {}
@@ -165,6 +175,7 @@ class WaylandPlatform final : public Platform, private KeyboardEvents {
   ShiftState HeldModifiers() const;
   bool Pump(double seconds, bool dispatch);
   void ConnectionLost();
+  void FollowLock();
   void DeliverCloses();
   bool ClosePending() const;
 
@@ -197,6 +208,8 @@ class WaylandPlatform final : public Platform, private KeyboardEvents {
 
   int cursor_count_ = 0;
   bool inhibiting_idle_ = false;
+  std::unique_ptr<posix::SessionLockWatch> lock_watch_;
+  bool ending_for_lock_ = false;
   bool terminating_ = false;
   bool lost_ = false;  // the connection broke
   bool quit_ = false;

@@ -42,6 +42,10 @@ const zwlr_layer_surface_v1_listener WaylandWindow::kLayerListener = {
     .closed = HandleLayerClosed,
 };
 
+const wl_callback_listener WaylandWindow::kFrameListener = {
+    .done = HandleFrameDone,
+};
+
 WaylandWindow::WaylandWindow(WaylandPlatform& platform, const WindowOptions& options,
                              WindowEvents& events)
     : platform_(&platform), events_(events), options_(options) {}
@@ -183,6 +187,8 @@ void WaylandWindow::ReleaseResources() {
   if (egl_window_ != nullptr) wl_egl_window_destroy(egl_window_);
   egl_window_ = nullptr;
   SetIdleInhibited(false);
+  if (frame_callback_ != nullptr) wl_callback_destroy(frame_callback_);
+  frame_callback_ = nullptr;
   if (fractional_ != nullptr) wp_fractional_scale_v1_destroy(fractional_);
   if (viewport_ != nullptr) wp_viewport_destroy(viewport_);
   if (layer_ != nullptr) zwlr_layer_surface_v1_destroy(layer_);
@@ -325,9 +331,20 @@ void WaylandWindow::MakeCurrent() {
   eglSwapInterval(display, 0);
 }
 
+// The swap commits the surface, and the frame asked for with it.
 void WaylandWindow::SwapBuffers() {
   if (platform_ == nullptr || gone_ || egl_surface_ == EGL_NO_SURFACE) return;
+  if (frame_callback_ == nullptr) {
+    frame_callback_ = wl_surface_frame(surface_);
+    wl_callback_add_listener(frame_callback_, &kFrameListener, this);
+  }
   eglSwapBuffers(platform_->egl().display(), egl_surface_);
+}
+
+void WaylandWindow::HandleFrameDone(void* data, wl_callback* callback, uint32_t) {
+  auto* self = static_cast<WaylandWindow*>(data);
+  wl_callback_destroy(callback);
+  if (self->frame_callback_ == callback) self->frame_callback_ = nullptr;
 }
 
 void WaylandWindow::SetCursorHidden(bool hidden) {

@@ -8,6 +8,8 @@
 //             output's wl_output.scale, or the compositor's fractional preferred scale
 //             through wp_viewporter where offered. It holds an idle inhibitor while the
 //             platform's screen-saver flag is off.
+// Every window wants a frame only once the compositor has called back for the last one
+// (wl_surface.frame); the swap itself never waits for it.
 // kDialog     a toplevel of a fixed size (the compositor places it; no decorations of
 //             ours), drawn at scale 1.
 // kNormal     an ordinary toplevel.
@@ -37,6 +39,8 @@ struct zwp_idle_inhibitor_v1;
 struct zwlr_layer_surface_v1;
 struct zwlr_layer_surface_v1_listener;
 struct wl_array;
+struct wl_callback;
+struct wl_callback_listener;
 
 namespace gd::wayland {
 
@@ -60,6 +64,7 @@ class WaylandWindow final : public Window {
   void SwapBuffers() override;
   void SetCursorHidden(bool hidden) override;
   std::string RendererName() override;
+  bool FrameWanted() override { return frame_callback_ == nullptr; }
 
   // For the platform.
   wl_surface* surface() const { return surface_; }
@@ -88,6 +93,7 @@ class WaylandWindow final : public Window {
   static const xdg_toplevel_listener kToplevelListener;
   static const wp_fractional_scale_v1_listener kFractionalListener;
   static const zwlr_layer_surface_v1_listener kLayerListener;
+  static const wl_callback_listener kFrameListener;
   static void HandleSurfaceConfigure(void* data, xdg_surface*, uint32_t serial);
   static void HandleToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height,
                                       wl_array* states);
@@ -98,6 +104,7 @@ class WaylandWindow final : public Window {
   static void HandleLayerConfigure(void* data, zwlr_layer_surface_v1*, uint32_t serial,
                                    uint32_t width, uint32_t height);
   static void HandleLayerClosed(void* data, zwlr_layer_surface_v1*);
+  static void HandleFrameDone(void* data, wl_callback* callback, uint32_t);
 
   WaylandWindow(WaylandPlatform& platform, const WindowOptions& options, WindowEvents& events);
   bool Build(std::string& error);
@@ -119,6 +126,7 @@ class WaylandWindow final : public Window {
   wp_viewport* viewport_ = nullptr;
   wp_fractional_scale_v1* fractional_ = nullptr;
   zwp_idle_inhibitor_v1* inhibitor_ = nullptr;
+  wl_callback* frame_callback_ = nullptr;  // asked for with the last frame, not yet come
   wl_egl_window* egl_window_ = nullptr;
   EGLSurface egl_surface_ = EGL_NO_SURFACE;
   EGLContext context_ = EGL_NO_CONTEXT;

@@ -37,6 +37,12 @@ class X11IdleSource final : public IdleSource {
     return *idle >= seconds;
   }
 
+  bool Blanked() override {
+    return info_ != nullptr &&
+           XScreenSaverQueryInfo(display_, DefaultRootWindow(display_), info_) &&
+           info_->state == ScreenSaverOn;
+  }
+
   WaitResult WaitForIdle(double seconds) override {
     while (true) {
       if (StopWasRequested()) return WaitResult::kStop;

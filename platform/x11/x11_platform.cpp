@@ -1,9 +1,12 @@
 #include "platform/x11/x11_platform.h"
 
 #include <X11/Xutil.h>
+#include <X11/extensions/dpms.h>
+#include <X11/extensions/scrnsaver.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +15,7 @@
 #include "platform/posix/fd_wait.h"
 #include "platform/posix/instance_lock.h"
 #include "platform/posix/open_folder.h"
+#include "platform/posix/session_lock.h"
 #include "platform/posix/user_locale.h"
 #include "platform/x11/x11_error_trap.h"
 #include "platform/x11/x11_keys.h"
@@ -30,6 +34,7 @@ constexpr int kOpenDisplayTries = 20;
 constexpr int kOpenDisplayRetryMs = 50;
 // How long a folder opener may take to fail before it counts as showing the folder.
 constexpr double kOpenerPatienceSeconds = 2;
+constexpr double kDpmsCheckSeconds = 1;
 
 // A server that is resetting (Xvfb does when its last client leaves) refuses new
 // connections for a moment: try again briefly before giving up.
@@ -117,6 +122,7 @@ bool X11Platform::ProcessMessages() {
     CheckLostWindows();
     CheckHosts();
   }
+  FollowLock();
   DeliverCloses();
   return !quit_;
 }
@@ -137,6 +143,11 @@ void X11Platform::Dispatch(const XEvent& event) {
   if (event.type == MappingNotify) {  // for no window: the keymap changed
     XEvent copy = event;
     OnMappingNotify(copy);
+    return;
+  }
+  if (screen_saver_event_base_ != 0 && event.type == screen_saver_event_base_ + ScreenSaverNotify) {
+    if (reinterpret_cast<const XScreenSaverNotifyEvent&>(event).state == ScreenSaverOn)
+      EndForLock("the X screen saver turned on");
     return;
   }
   X11Window* window = FindWindow(event.xany.window);
@@ -240,8 +251,11 @@ void X11Platform::DeliverCloses() {
 void X11Platform::WaitForMessages(double seconds) {
   if (quit_ || ClosePending() || (!terminating_ && signals_.Requested())) return;
   if (display_ != nullptr && XPending(display_) > 0) return;  // XPending also flushes
-  posix::WaitReadable({display_ != nullptr ? ConnectionNumber(display_) : -1, signals_.WakeFd()},
-                      seconds);
+  const std::array<int, 2> bus = lock_watch_ != nullptr ? lock_watch_->Fds() : std::array{-1, -1};
+  if (dpms_) seconds = std::min(seconds, kDpmsCheckSeconds);
+  posix::WaitReadable(
+      {display_ != nullptr ? ConnectionNumber(display_) : -1, signals_.WakeFd(), bus[0], bus[1]},
+      seconds);
 }
 
 void X11Platform::Sleep(int milliseconds) {
@@ -331,6 +345,44 @@ bool X11Platform::SetScreenSaverActive(bool active) {
   ErrorTrap trap(display_);
   XSetScreenSaver(display_, timeout, now.interval, now.prefer_blanking, now.allow_exposures);
   return !trap.Failed();
+}
+
+// The X screen saver turning on is when X11 lockers (xss-lock) lock: the saver ends at
+// once, letting go of the keyboard they need.
+void X11Platform::EndOnSessionLock() {
+  lock_watch_ = std::make_unique<posix::SessionLockWatch>();
+  if (display_ == nullptr) return;
+  int event_base = 0, error_base = 0;
+  if (XScreenSaverQueryExtension(display_, &event_base, &error_base)) {
+    ErrorTrap trap(display_);
+    XScreenSaverSelectInput(display_, DefaultRootWindow(display_), ScreenSaverNotifyMask);
+    if (!trap.Failed()) screen_saver_event_base_ = event_base;
+  }
+  int dpms_event = 0, dpms_error = 0;
+  dpms_ = DPMSQueryExtension(display_, &dpms_event, &dpms_error) && DPMSCapable(display_);
+}
+
+void X11Platform::FollowLock() {
+  if (lock_watch_ == nullptr) return;
+  if (const std::optional<std::string> by = lock_watch_->Poll())
+    EndForLock("the session locked (" + *by + ")");
+  if (!dpms_ || display_ == nullptr) return;
+  const double now = Now();
+  if (now - last_dpms_check_ < kDpmsCheckSeconds) return;
+  last_dpms_check_ = now;
+  CARD16 level = DPMSModeOn;
+  BOOL enabled = False;
+  const bool down = DPMSInfo(display_, &level, &enabled) && enabled && level != DPMSModeOn;
+  if (down == powered_down_) return;
+  powered_down_ = down;
+  log::Line(down ? "screen: powered down, nothing drawn" : "screen: on again");
+}
+
+void X11Platform::EndForLock(const std::string& why) {
+  if (ending_for_lock_) return;
+  ending_for_lock_ = true;
+  log::Line("saver: " + why + ", ending");
+  for (X11Window* window : windows_) window->Close();
 }
 
 char X11Platform::DecimalSeparator() {

@@ -12,12 +12,16 @@
 // - Keys: Xlib's keymap is read at start and follows every MappingNotify; a key-down on a
 //   keycode lent for one character and taken back before it was read counts as a
 //   character (see KeymapChanges).
-// - Screen-saver flag: the X server's own saver timeout (0 = off).
+// - Screen-saver flag: the X server's own saver timeout (0 = off). X11 lockers follow it
+//   (xss-lock), so a full-screen run leaves it alone. Such a run ends when the X screen
+//   saver turns on or the session locks (see EndOnSessionLock), lets go of the keyboard
+//   while another window covers it, and draws nothing while DPMS has the screen off.
 // - No system password functions: the desktop's locker does locking on Linux.
 // - ShowError writes "glimmerdrift: <message>" on stderr and, when a display is open and
 //   GLIMMERDRIFT_NO_DIALOGS is not 1, shows a message box for at most 30 seconds.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +30,10 @@
 #include "platform/posix/termination_signals.h"
 #include "platform/x11/x11_keys.h"
 #include "platform/x11/x11_types.h"
+
+namespace gd::posix {
+class SessionLockWatch;
+}
 
 namespace gd::x11 {
 
@@ -51,6 +59,8 @@ class X11Platform final : public Platform {
   bool AcquireInstanceLock(const std::string& name) override;
   std::optional<bool> GetScreenSaverActive() override;
   bool SetScreenSaverActive(bool active) override;
+  bool SaverFlagHoldsOffLocking() const override { return true; }
+  void EndOnSessionLock() override;
   bool PasswordRequired() override { return false; }
   std::optional<bool> VerifyPassword(NativeWindow) override { return std::nullopt; }
   void ChangePassword(NativeWindow) override {}
@@ -67,6 +77,8 @@ class X11Platform final : public Platform {
   // For the windows.
   Display* display() const { return display_; }
   bool CursorHiddenEverywhere() const { return cursor_count_ < 0; }
+  // DPMS has the screen in standby, suspend or off (looked at only after EndOnSessionLock).
+  bool ScreenPoweredDown() const { return powered_down_; }
   XId InvisibleCursor();
   XId WmProtocols() const { return wm_protocols_; }
   XId WmDeleteWindow() const { return wm_delete_window_; }
@@ -88,6 +100,8 @@ class X11Platform final : public Platform {
   void DeliverCloses();
   bool ClosePending() const;
   SavedScreenSaver ReadScreenSaver();
+  void FollowLock();
+  void EndForLock(const std::string& why);
 
   Display* display_ = nullptr;
   posix::TerminationSignals signals_;
@@ -103,6 +117,14 @@ class X11Platform final : public Platform {
   bool terminating_ = false;
   bool quit_ = false;
   double last_host_check_ = 0;
+  // Following the lock: the session's on D-Bus, the X screen saver's events (0: not
+  // selected), DPMS looked at every second.
+  std::unique_ptr<posix::SessionLockWatch> lock_watch_;
+  int screen_saver_event_base_ = 0;
+  bool dpms_ = false;
+  bool powered_down_ = false;
+  bool ending_for_lock_ = false;
+  double last_dpms_check_ = 0;
   std::string last_error_;
   std::string no_display_reason_ = "cannot open display";
 };

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/log.h"
 #include "platform/posix/fd_wait.h"
 #include "platform/x11/x11_error_trap.h"
 #include "platform/x11/x11_monitors.h"
@@ -36,7 +37,8 @@ XVisualInfo* ChooseVisual(Display* display, int screen) {
 long EventMaskFor(WindowKind kind, bool watch_input) {
   const long common = StructureNotifyMask | ExposureMask;
   if (kind == WindowKind::kChild || !watch_input) return common;
-  return common | KeyPressMask | ButtonPressMask | PointerMotionMask;
+  const long covering = kind == WindowKind::kFullScreen ? VisibilityChangeMask : 0;
+  return common | covering | KeyPressMask | ButtonPressMask | PointerMotionMask;
 }
 
 ::Window CreateXWindow(Display* display, ::Window parent, const XVisualInfo& visual,
@@ -233,7 +235,7 @@ void X11Window::Show() {
     ErrorTrap trap(display_);
     XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
   }
-  if (kind_ == WindowKind::kFullScreen && options_.watch_input) GrabKeyboard();
+  if (kind_ == WindowKind::kFullScreen && options_.watch_input && !covered_) GrabKeyboard();
   {
     XWindowAttributes attributes{};
     ErrorTrap trap(display_);
@@ -306,6 +308,7 @@ void X11Window::HandleEvent(const XEvent& event) {
       if (event.xexpose.count == 0 && shown_ && !closed_) events_.OnPaint();
       break;
     case DestroyNotify: LoseWindow(window_); break;
+    case VisibilityNotify: Covered(event.xvisibility.state == VisibilityFullyObscured); break;
     case ClientMessage:
       if (event.xclient.message_type == platform_->WmProtocols() &&
           static_cast<Atom>(event.xclient.data.l[0]) == platform_->WmDeleteWindow())
@@ -313,6 +316,26 @@ void X11Window::HandleEvent(const XEvent& event) {
       break;
     default: break;
   }
+}
+
+// A window over the whole of this one is most likely a locker's, about to take the
+// keyboard: it gets it, and nothing is drawn unseen.
+void X11Window::Covered(bool covered) {
+  if (covered == covered_ || kind_ != WindowKind::kFullScreen || !options_.watch_input) return;
+  covered_ = covered;
+  log::Line(covered ? "window: covered, keyboard let go" : "window: uncovered");
+  if (!shown_ || closed_ || window_gone_) return;
+  if (covered) {
+    ErrorTrap trap(display_);
+    XUngrabKeyboard(display_, CurrentTime);
+    XFlush(display_);
+  } else {
+    GrabKeyboard();
+  }
+}
+
+bool X11Window::FrameWanted() {
+  return !covered_ && (platform_ == nullptr || !platform_->ScreenPoweredDown());
 }
 
 void X11Window::HandleHostEvent(const XEvent& event) {
@@ -342,6 +365,7 @@ void X11Window::DeliverClose() {
     if (kind_ == WindowKind::kFullScreen && options_.watch_input)
       XUngrabKeyboard(display_, CurrentTime);
     XUnmapWindow(display_, window_);
+    XFlush(display_);  // a locker may be waiting for the keyboard
   }
   if (platform_ != nullptr) platform_->Quit();
 }

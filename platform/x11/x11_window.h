@@ -3,7 +3,8 @@
 // kNormal     a framed top-level window; the window manager's close button closes it.
 // kFullScreen an override-redirect window over the whole screen or over the one monitor
 //             the options name, raised, holding the keyboard (so keys reach it with or
-//             without a window manager).
+//             without a window manager) while no other window covers it: a locker maps
+//             its window first and then takes the keyboard.
 // kDialog    a fixed-size window centred on the screen, without caption or frame (asked
 //             of the window manager through the Motif hints), given the keyboard focus
 //             when shown; the window manager's close command closes it.
@@ -45,6 +46,7 @@ class X11Window final : public Window {
   std::string RendererName() override;
   double RefreshRate() override;
   bool SetSwapInterval(int interval) override;
+  bool FrameWanted() override;
 
   // For the platform's message loop.
   XWindowId xwindow() const { return window_; }
@@ -60,7 +62,10 @@ class X11Window final : public Window {
   void DeliverClose();
   void ApplyCursor();
   void GrabKeyboard();
-  bool HoldsKeyboard() const { return kind_ == WindowKind::kFullScreen && shown_ && !closed_; }
+  bool HoldsKeyboard() const {
+    return kind_ == WindowKind::kFullScreen && options_.watch_input && shown_ && !closed_ &&
+           !covered_;
+  }
   // The platform is going away first.
   void Detach();
 
@@ -72,6 +77,7 @@ class X11Window final : public Window {
   void SetDialogHints();
   void WaitForMap();
   void Resized(int width, int height);
+  void Covered(bool covered);
   int OuterWidth();
   void ReleaseResources();
 
@@ -92,6 +98,7 @@ class X11Window final : public Window {
   bool window_gone_ = false;
   bool host_gone_ = false;
   bool cursor_hidden_ = false;
+  bool covered_ = false;  // fully, by another window
 };
 
 }  // namespace gd::x11

@@ -2,7 +2,7 @@
 # What lies in the user's molecule folder never holds the saver up: the first frame comes
 # as soon with a folder of large structures (and a FIFO among them) as with an empty one,
 # a FIFO in place of the settings file blocks nothing, and SIGTERM ends the saver within a
-# second while a huge file is read or a large model is built, the X screen saver put back.
+# second while a huge file is read or a large model is built, the X screen saver left as it was.
 source "$(dirname "$0")/lib.sh" "$1"
 TOOLS=$(realpath "$(dirname "$0")/../../tools")
 start_display 1024x768x24
@@ -50,7 +50,7 @@ mkfifo "$SETTINGS"
 : >"$GLIMMERDRIFT_LOG"
 start_saver -molecule-files "$EMPTY" /s
 wait_log "^first-frame:" 30
-[ "$(saver_timeout)" = 0 ] || fail "the X screen saver is still on while shown"
+[ "$(saver_timeout)" = 600 ] || fail "the X screen saver was switched off while shown"
 kill -TERM "$SAVER"
 wait_exit "$SAVER" 2
 rm -f "$SETTINGS"
@@ -71,7 +71,7 @@ term_at() {
   t=$(seconds_since "$t0")
   echo "SIGTERM at '$1': gone after $t s, code $EXIT_CODE"
   awk -v t="$t" 'BEGIN { exit !(t < 1) }' || fail "the saver took $t s to end after SIGTERM at '$1'"
-  [ "$(saver_timeout)" = 600 ] || fail "the X screen saver was not put back after SIGTERM at '$1'"
+  [ "$(saver_timeout)" = 600 ] || fail "the X screen saver changed after SIGTERM at '$1'"
 }
 HUGE="$WORK/huge"
 mkdir -p "$HUGE"

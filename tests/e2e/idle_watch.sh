@@ -3,7 +3,8 @@
 # key ends the saver and the watcher starts it again after the next idle time; a player's
 # `xset s reset` every second keeps it away; a second watcher on the display is refused;
 # a saver that ends without any input is not started again before a whole idle time;
-# SIGTERM ends the watcher and the saver it started, which puts the X screen saver back.
+# SIGTERM ends the watcher and the saver it started; the X screen saver's timeout is never
+# touched.
 source "$(dirname "$0")/lib.sh" "$1"
 unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY  # no GNOME idle monitor, no compositor
 start_display
@@ -28,7 +29,7 @@ wait_count "^first-frame:" 1 20
 waited_since "$watching_at" 2 || fail "started before 3 idle seconds"
 grep -q "^mode: run" "$GLIMMERDRIFT_LOG" || fail "the saver is not in run mode"
 grep -q "^frame-cap: 30 fps" "$GLIMMERDRIFT_LOG" || fail "the saver did not get -max-fps 30"
-[ "$(saver_timeout)" = 0 ] || fail "the X screen saver is still on while the saver shows"
+[ "$(saver_timeout)" = 600 ] || fail "the X screen saver was switched off while the saver shows"
 import -window root "$WORK/shot.png"
 convert "$WORK/shot.png" -resize 1x1 -format '%[fx:int(255*mean)]' info: >"$WORK/mean"
 [ "$(cat "$WORK/mean")" -gt 0 ] || fail "the screen is black while the saver runs"
@@ -37,7 +38,7 @@ convert "$WORK/shot.png" -resize 1x1 -format '%[fx:int(255*mean)]' info: >"$WORK
 xdotool key a
 wait_count "^idle: saver ended (code 0)$" 1 10
 ended_at=$(now)
-[ "$(saver_timeout)" = 600 ] || fail "the X screen saver was not put back"
+[ "$(saver_timeout)" = 600 ] || fail "the X screen saver changed"
 still_running "$WATCHER" || fail "the watcher ended with the saver"
 wait_count "^idle: starting saver" 2 20
 waited_since "$ended_at" 2 || fail "started again before 3 idle seconds"
@@ -60,7 +61,7 @@ kill -TERM "$WATCHER"
 wait_exit "$WATCHER" 10
 [ "$EXIT_CODE" = 0 ] || fail "the watcher ended with $EXIT_CODE after SIGTERM"
 ! kill -0 "$saver" 2>/dev/null || fail "the saver outlived the watcher"
-[ "$(saver_timeout)" = 600 ] || fail "the X screen saver was not put back after SIGTERM"
+[ "$(saver_timeout)" = 600 ] || fail "the X screen saver changed after SIGTERM"
 wait_count "^idle: saver ended (code 0)$" 3 5
 
 # A saver that ends by itself, without any input, waits a whole idle time before the next

@@ -2,7 +2,7 @@
 # Two monitors of different sizes, one of them tall: Xephyr with two screens joined by
 # Xinerama, inside a private Xvfb. One saver window covers each monitor exactly with the
 # model in its middle; a key on either window closes both; the X screen-saver timeout is
-# put back once.
+# left as it is.
 source "$(dirname "$0")/lib.sh" "$1"
 command -v Xephyr >/dev/null || fail "Xephyr is not installed (xserver-xephyr)"
 start_display 1600x1000x24
@@ -45,8 +45,8 @@ grep -q "^window: shown 360x560+640+0$" "$GLIMMERDRIFT_LOG" || fail "monitor 1 i
 [ "$(grep -c "^window: shown" "$GLIMMERDRIFT_LOG")" = 2 ] || fail "not one window per monitor"
 wait_log "^molecule: .* monitor 0$" 30
 wait_log "^molecule: .* monitor 1$" 30
-[ "$(saver_timeout)" = 0 ] || fail "the X screen saver is still on while shown"
-[ "$(grep -c "^saver-flag: read" "$GLIMMERDRIFT_LOG")" = 1 ] || fail "the flag was read more than once"
+[ "$(saver_timeout)" = 600 ] || fail "the X screen saver was switched off while shown"
+[ "$(grep -c "^saver-flag: left alone" "$GLIMMERDRIFT_LOG")" = 1 ] || fail "the flag not left alone once"
 
 # Grown in after 5 s: the model's middle lies near each monitor's middle.
 sleep 6
@@ -81,9 +81,8 @@ for target in 0 1; do
   wait_exit "$SAVER" 10
   [ "$EXIT_CODE" = 0 ] || fail "ended with $EXIT_CODE after a key on monitor $target"
   [ "$(grep -c "^close-check: asked" "$GLIMMERDRIFT_LOG")" = 1 ] || fail "not one close check"
-  [ "$(grep -c "^saver-flag: restored" "$GLIMMERDRIFT_LOG")" = 1 ] ||
-    fail "the flag was not put back once"
-  [ "$(saver_timeout)" = 600 ] || fail "the X screen saver timeout was not put back"
+  ! grep -q "^saver-flag: read" "$GLIMMERDRIFT_LOG" || fail "the flag was switched"
+  [ "$(saver_timeout)" = 600 ] || fail "the X screen saver timeout changed"
 done
 [ "$(grep -c "^overlay: scale 1 at 96 dpi" "$GLIMMERDRIFT_LOG")" = 2 ] || fail "not at 96 dpi"
 

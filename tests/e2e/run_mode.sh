@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Full screen: covers the screen, switches the X screen saver off while shown, closes on a
-# character key or a mouse movement and on nothing else, and puts the setting back.
+# Full screen: covers the screen, leaves the X screen saver's timeout as it is (X11 lockers
+# follow it), closes on a character key or a mouse movement and on nothing else.
 source "$(dirname "$0")/lib.sh" "$1"
 start_display
 xset s 600
@@ -15,11 +15,12 @@ start_run() {
 for key in a space Return Escape; do
   start_run /s
   grep -q "^window: shown 1024x768" "$GLIMMERDRIFT_LOG" || fail "the window does not cover the screen"
-  [ "$(saver_timeout)" = 0 ] || fail "the X screen saver is still on while shown"
+  [ "$(saver_timeout)" = 600 ] || fail "the X screen saver was switched off while shown"
+  grep -q "^saver-flag: left alone" "$GLIMMERDRIFT_LOG" || fail "the flag was not left alone"
   xdotool key "$key"
   wait_exit "$SAVER" 5
   [ "$EXIT_CODE" = 0 ] || fail "ended with $EXIT_CODE after $key"
-  [ "$(saver_timeout)" = 600 ] || fail "the X screen saver timeout was not put back after $key"
+  [ "$(saver_timeout)" = 600 ] || fail "the X screen saver timeout changed after $key"
 done
 
 start_run /s

@@ -3,8 +3,8 @@
 # in software, the saver renders through EGL on llvmpipe) with a 640x400 output and a
 # 960x720 one at scale 2. One overlay-layer surface per output covering it with the model
 # in its middle (fullscreen toplevels with GLIMMERDRIFT_WAYLAND_SHELL=xdg); the scale-2
-# output drawn at its own pixels with the overlays at factor 2; idle inhibited per surface
-# while shown; a key on either output closes all with one close check; one instance per
+# output drawn at its own pixels with the overlays at factor 2; no idle inhibitor in run
+# mode (the compositor's idle timers go on), one per surface for -root; a key on either output closes all with one close check; one instance per
 # Wayland display; an output plugged in while it runs gets a window, and one unplugged (on
 # a nested sway, whose outputs are windows that can be closed) is survived; the settings
 # dialog opens and OK stores; -backend x11 still runs through sway's XWayland; without a
@@ -29,10 +29,8 @@ grep -q "^window: shown 960x720+640+0$" "$GLIMMERDRIFT_LOG" ||
   fail "HEADLESS-2 not covered at its own pixels"
 grep -q "^overlay: scale 1 at 96 dpi monitor 0$" "$GLIMMERDRIFT_LOG" || fail "monitor 0 not at 96 dpi"
 grep -q "^overlay: scale 2 at 192 dpi monitor 1$" "$GLIMMERDRIFT_LOG" || fail "scale 2 not followed"
-for output in HEADLESS-1 HEADLESS-2; do
-  [ "$(count_log "^idle-inhibit: on $output$")" = 1 ] || fail "no idle inhibitor on $output"
-done
-[ "$(count_log "^saver-flag: read 1$")" = 1 ] || fail "the flag was not read once"
+! grep -q "^idle-inhibit:" "$GLIMMERDRIFT_LOG" || fail "run mode holds idle off"
+[ "$(count_log "^saver-flag: left alone")" = 1 ] || fail "the flag was not left alone"
 
 sleep 6  # grown in
 shoot HEADLESS-1 run-1
@@ -82,10 +80,7 @@ as_user wtype -s 300 -k q
 wait_exit "$SAVER" 10
 [ "$EXIT_CODE" = 0 ] || fail "ended with $EXIT_CODE after a key"
 [ "$(count_log "^close-check: asked")" = 1 ] || fail "not one close check"
-[ "$(count_log "^saver-flag: restored 1$")" = 1 ] || fail "the flag was not put back once"
-for output in HEADLESS-1 HEADLESS-2; do
-  [ "$(count_log "^idle-inhibit: off $output$")" = 1 ] || fail "the inhibitor on $output stayed"
-done
+! grep -q "^saver-flag: restored" "$GLIMMERDRIFT_LOG" || fail "run mode switched the flag"
 
 # --- 2. -root without XSCREENSAVER_WINDOW: every output, no input watched, SIGTERM ends it
 : >"$GLIMMERDRIFT_LOG"
@@ -93,6 +88,7 @@ start_wl_saver -root
 wait_count "^first-frame:" 2 60
 grep -q "^backend: wayland wayland-1$" "$GLIMMERDRIFT_LOG" || fail "-root is not on Wayland"
 [ "$(count_log "^window: shown")" = 2 ] || fail "-root does not cover both outputs"
+[ "$(count_log "^idle-inhibit: on")" = 2 ] || fail "-root holds no idle inhibitor per surface"
 as_user wtype -s 300 -k q
 sleep 1
 still_running "$SAVER" || fail "-root watched a key"
@@ -114,7 +110,6 @@ as_user swaymsg create_output >/dev/null
 wait_log "^wayland: output HEADLESS-3 added 1920x1080+1120+0$" 10
 wait_log "^window: shown 1920x1080+1120+0$" 10
 wait_count "^first-frame:" 3 60
-grep -q "^idle-inhibit: on HEADLESS-3$" "$GLIMMERDRIFT_LOG" || fail "no idle inhibitor on HEADLESS-3"
 sleep 6
 shoot HEADLESS-3 plugged
 check_model_at "$WORK/shots/plugged.png" 1920x960+0+120 960 420 320
@@ -123,7 +118,7 @@ as_user wtype -s 300 -k space
 wait_exit "$SAVER" 10
 [ "$EXIT_CODE" = 0 ] || fail "ended with $EXIT_CODE after a key on HEADLESS-1"
 [ "$(count_log "^close-check: asked")" = 1 ] || fail "not one close check for three windows"
-[ "$(count_log "^idle-inhibit: off")" = 3 ] || fail "not every inhibitor dropped"
+! grep -q "^idle-inhibit:" "$GLIMMERDRIFT_LOG" || fail "run mode held idle off"
 
 # --- 4. The settings dialog: Tab, Tab, Space unticks the first box; Enter stores ---------
 : >"$GLIMMERDRIFT_LOG"
@@ -241,5 +236,5 @@ cmp -s "$WORK/shots/survivor-a.png" "$WORK/shots/survivor-b.png" && fail "WL-1 s
 as_user wtype -s 300 -k q
 wait_exit "$SAVER" 10
 [ "$EXIT_CODE" = 0 ] || fail "ended with $EXIT_CODE after its output was unplugged"
-[ "$(count_log "^saver-flag: restored 1$")" = 1 ] || fail "the flag was not put back once"
+[ "$(count_log "^saver-flag: left alone")" = 1 ] || fail "the flag was not left alone"
 echo "wayland: ok"

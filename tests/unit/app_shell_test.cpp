@@ -61,8 +61,9 @@ class ShellTest : public ::testing::Test {
   }
 
   // Returns false when the mode ended the process before showing a window.
-  bool Start(std::vector<std::string> args) {
-    saver.Loaded(DecideMode(args));
+  bool Start(std::vector<std::string> args) { return Start(DecideMode(args)); }
+  bool Start(const ModeDecision& decision) {
+    saver.Loaded(decision);
     form.FormCreate();
     if (saver.EndRequested()) return false;
     window = platform.CreateWindow(saver.MainWindowOptions(), form);
@@ -217,6 +218,75 @@ TEST_F(ShellTest, FailedFlagRestoreBeeps) {
   window->Close();
   RunFor(0.1);
   EXPECT_EQ(platform.beeps, 1);
+}
+
+// What each start holds while it shows. Linux's flag stand-ins (the X server's saver
+// timeout, a Wayland idle inhibitor) are what the desktop's lock and power-off follow: a
+// run there leaves the flag alone and ends when the session locks, whether started by
+// hand, by the idle watcher or by a desktop's idle tool (all "/s"). The hack forms and the
+// preview are as on Windows: their host owns locking.
+struct HoldCase {
+  const char* start;
+  bool linux_flag;  // the platform's flag holds off locking
+  ModeDecision decision;
+  bool instance_lock, flag_switched, ends_on_lock, watches_input;
+};
+
+class HoldTest : public ShellTest, public ::testing::WithParamInterface<HoldCase> {};
+
+TEST_P(HoldTest, EachStartHoldsWhatItShould) {
+  const HoldCase& c = GetParam();
+  platform.saver_flag_holds_off_locking = c.linux_flag;
+  platform.host_windows.push_back(1234);
+  ASSERT_TRUE(Start(c.decision)) << c.start;
+  EXPECT_EQ(!platform.locks.empty(), c.instance_lock) << c.start;
+  EXPECT_EQ(!platform.saver_flag_writes.empty(), c.flag_switched) << c.start;
+  EXPECT_EQ(platform.ends_on_session_lock, c.ends_on_lock) << c.start;
+  EXPECT_EQ(platform.last_window->options.watch_input &&
+                platform.last_window->options.kind == WindowKind::kFullScreen,
+            c.watches_input)
+      << c.start;
+  window->Close();
+  RunFor(0.1);
+  EXPECT_EQ(platform.saver_flag_writes.size(), c.flag_switched ? 2u : 0u) << c.start;
+}
+
+constexpr ModeDecision kRun{SaverMode::kRun, 0, false};
+constexpr ModeDecision kPreview{SaverMode::kPreview, 1234, false};
+constexpr ModeDecision kWindowId{SaverMode::kHosted, 1234, false};
+constexpr ModeDecision kRoot{SaverMode::kHosted, 0, true};
+
+INSTANTIATE_TEST_SUITE_P(Starts, HoldTest,
+                         ::testing::Values(
+                             // start                  linux  mode       lock   flag   ends   input
+                             HoldCase{"/s on Windows", false, kRun, true, true, true, true},
+                             HoldCase{"/s on Linux", true, kRun, true, false, true, true},
+                             HoldCase{"/p on Windows", false, kPreview, false, true, false, false},
+                             HoldCase{"/p on Linux", true, kPreview, false, true, false, false},
+                             HoldCase{"-window-id", true, kWindowId, false, true, false, false},
+                             HoldCase{"-root", true, kRoot, false, true, false, false}));
+
+// Under a lock screen or on a screen powered down the window is not drawn, and the loop
+// waits for messages instead of turning; it draws again once it is shown.
+TEST_F(ShellTest, AWindowNotShownIsNotDrawnAndTheLoopWaits) {
+  platform.saver_flag_holds_off_locking = true;
+  ASSERT_TRUE(Start({"/s"}));
+  auto* w = platform.last_window;
+  platform.frame_cost = 0.004;
+  w->frame_wanted = false;
+  int rounds = 0, hidden_frames = -1, hidden_rounds = -1;
+  form.GLCadencer1.OnManagerProgress = [&](double, double) { ++rounds; };
+  TTimer shown(form.timers, 1000, true, [&] {
+    if (w->frame_wanted) return;
+    hidden_frames = w->frames;
+    hidden_rounds = rounds;
+    w->frame_wanted = true;
+  });
+  TTimer stop(form.timers, 2000, true, [&] { platform.Quit(); });
+  RunMessageLoop(form);
+  EXPECT_EQ(hidden_frames, 0);
+  EXPECT_EQ(hidden_rounds, 0);
+  EXPECT_GT(w->frames, 100);
 }
 
 TEST_F(ShellTest, FocalLengthIsATenthOfTheWidthAndNeverBelowOne) {

@@ -53,7 +53,7 @@ T Next(std::deque<T>& script, T otherwise) {
 // nothing holding the saver off would, and WaitForIdle then stops the watcher.
 struct Script {
   std::deque<WaitResult> waits;          // WaitForIdle
-  std::deque<std::string> holds;         // per look: "locked", "inhibited <what>" or ""
+  std::deque<std::string> holds;         // per look: "locked", "blanked", "inhibited <what>", ""
   std::deque<std::optional<bool>> idle;  // IsIdle after a hold's sleep
   std::deque<WaitResult> sleeps;
   std::deque<SaverRun> runs;
@@ -69,6 +69,8 @@ class ScriptedSource final : public IdleSource {
     return Next(script_.waits, WaitResult::kStop);
   }
   std::optional<bool> IsIdle(double) override { return Next(script_.idle, std::optional(true)); }
+  bool Blanked() override { return hold_ != nullptr && *hold_ == "blanked"; }
+  void SeeHold(const std::string* hold) { hold_ = hold; }
   std::string Error() const override { return "gone"; }
 
   int counts = 0;
@@ -76,6 +78,7 @@ class ScriptedSource final : public IdleSource {
 
  private:
   Script& script_;
+  const std::string* hold_ = nullptr;  // the session's look
 };
 
 class ScriptedSession final : public IdleSession {
@@ -90,6 +93,7 @@ class ScriptedSession final : public IdleSession {
     return hold_.substr(10);
   }
   WaitResult Sleep(double) override { return Next(script_.sleeps, WaitResult::kTimeout); }
+  const std::string* hold() const { return &hold_; }
   SaverRun RunSaver() override {
     SaverRun run;
     run.started = true;
@@ -140,6 +144,12 @@ TEST(WatchIdle, StartsTheSaverOnlyWhenNothingHoldsItOff) {
        0,
        {"idle: session locked, waiting"},
        1},
+      {"the X screen saver on: told, then it starts once that is off and the user away",
+       {{kDone, kStop}, {"blanked", ""}, {true}, {}, {}},
+       0,
+       {"idle: the screen is blanked, waiting", "idle: starting saver",
+        "idle: saver ended (code 0)"},
+       2},
       {"an inhibitor that goes while the user is away lets it start",
        {{kDone, kStop}, {"inhibited mpv (Playing video)", ""}, {true}, {}, {}},
        0,
@@ -184,6 +194,7 @@ TEST(WatchIdle, StartsTheSaverOnlyWhenNothingHoldsItOff) {
     Script script = c.script;
     ScriptedSource source(script);
     ScriptedSession session(script);
+    source.SeeHold(session.hold());
     IdleWatchSettings settings;
     settings.amount = "10 min";
     EXPECT_EQ(WatchIdle(source, session, settings), c.exit_code);
