@@ -32,7 +32,7 @@ packages=(
   locales fonts-liberation2 fonts-dejavu-core
   nsis dpkg-dev lintian xscreensaver xscreensaver-gl python3 procps
   libegl-dev libwebp-dev webp
-  sway grim wtype weston xwayland
+  sway grim weston xwayland
 )
 packages+=("${run_packages[@]}" "${virtual_display_packages[@]}")
 run_only=0 virtual_display=0
