@@ -19,7 +19,12 @@ wl_cleanup() {
     # The user was made for this test: every process it has, the test started.
     for pid in $(pgrep -u "$WL_USER" || true); do kill "$pid" 2>/dev/null || true; done
     sleep 0.3
-    userdel -r "$WL_USER" >/dev/null 2>&1 || true
+    # Another test's useradd or userdel may hold the lock on the user files a moment.
+    for _ in $(seq 20); do
+      userdel -r "$WL_USER" >/dev/null 2>&1 && break
+      id "$WL_USER" >/dev/null 2>&1 || break
+      sleep 0.2
+    done
   fi
   cleanup
 }
