@@ -60,13 +60,15 @@ target_link_libraries(gd_wayland_protocols PUBLIC PkgConfig::WAYLAND)
 
 file(GLOB GD_WAYLAND_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/wayland/*.cpp)
 
-# The tests' virtual pointer (tests/e2e/wayland.sh), on compositors that offer one.
-set(GD_POINTER_PROTOCOL "")
-gd_wayland_protocol(${CMAKE_SOURCE_DIR}/tests/tools/protocols/wlr-virtual-pointer-unstable-v1.xml
-                    GD_POINTER_PROTOCOL)
-add_executable(glimmerdrift_wl_pointer tests/tools/wl_pointer.c ${GD_POINTER_PROTOCOL})
-target_link_libraries(glimmerdrift_wl_pointer PRIVATE gd_wayland_protocols)
-target_compile_options(glimmerdrift_wl_pointer PRIVATE ${GD_WARNINGS})
+# The tests' virtual keyboard and pointer (tests/e2e/wayland/compositor.sh), on compositors
+# that offer them.
+set(GD_INPUT_PROTOCOLS "")
+foreach(xml virtual-keyboard-unstable-v1 wlr-virtual-pointer-unstable-v1)
+  gd_wayland_protocol(${CMAKE_SOURCE_DIR}/tests/tools/protocols/${xml}.xml GD_INPUT_PROTOCOLS)
+endforeach()
+add_executable(glimmerdrift_wl_input tests/tools/wl_input.c ${GD_INPUT_PROTOCOLS})
+target_link_libraries(glimmerdrift_wl_input PRIVATE gd_wayland_protocols PkgConfig::XKBCOMMON)
+target_compile_options(glimmerdrift_wl_input PRIVATE ${GD_WARNINGS})
 
 # The idle watcher's stand-in compositor (tests/e2e/idle_watch_notifier.sh): the server
 # side of the idle protocols.

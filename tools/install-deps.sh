@@ -33,7 +33,7 @@ packages=(
   locales fonts-liberation2 fonts-dejavu-core
   nsis dpkg-dev lintian xscreensaver xscreensaver-gl python3 procps
   libegl-dev libwebp-dev webp
-  sway grim wtype weston xwayland
+  sway grim weston xwayland
   swayidle swaylock xss-lock i3lock  # the lock tests
 )
 packages+=("${run_packages[@]}" "${virtual_display_packages[@]}")

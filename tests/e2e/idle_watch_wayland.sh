@@ -5,14 +5,20 @@
 # window that inhibits idling; a second watcher is refused; SIGTERM ends the watcher and the
 # saver it started.
 source "$(dirname "$0")/lib.sh" "$1"
-WL_TOOLS=(sway swaymsg wtype)
+WL_TOOLS=(sway swaymsg)
 source "$(dirname "$0")/wayland/compositor.sh"
 
 start_sway "output HEADLESS-1 mode 640x400 position 0 0" 1
+start_input keyboard  # before any saver, which then has it on its seat from its start
 WL_ENV=(GLIMMERDRIFT_IDLE_SECONDS=3)
 
 source "$(dirname "$0")/idle/helpers.sh"
 watcher_pid() { pgrep -u "$WL_USER" -f -- "^$PROGRAM --watch-idle"; }
+# Types "a" once the program started $1th (savers and the dialog alike) has its keyboard.
+key_for() {
+  wait_count "^wayland: seat with keyboard$" "$1" 10
+  input key a
+}
 
 as_user "$PROGRAM" --watch-idle -max-fps 30 >>"$WORK/out" 2>&1 &
 RUNNER=$!  # runuser, which ends with the watcher's code
@@ -29,25 +35,31 @@ grep -q "^backend: wayland wayland-1$" "$GLIMMERDRIFT_LOG" || fail "the saver is
 grep -q "^frame-cap: 30 fps" "$GLIMMERDRIFT_LOG" || fail "the saver did not get -max-fps 30"
 
 # A key ends it; after the next idle time it starts again, and a key ends it again.
-as_user wtype -s 300 -k a
+key_for 1
 wait_count "^idle: saver ended (code 0)$" 1 10
 ended_at=$(now)
 wait_count "^first-frame:" 2 20
 waited_since "$ended_at" 2 || fail "started again before 3 idle seconds"
-as_user wtype -s 300 -k a
+key_for 2
 wait_count "^idle: saver ended (code 0)$" 2 10
 
 # Typing every half second keeps it away.
-for _ in $(seq 10); do as_user wtype -k Shift_L; sleep 0.5; done
+for _ in $(seq 10); do input key Shift_L; sleep 0.5; done
 [ "$(starts)" = 2 ] || fail "started while the user was typing"
 
 # A window that inhibits idling (a player, here the settings dialog told to by sway) keeps
 # it away; when that window goes, the saver starts after the idle time.
 as_user "$PROGRAM" /c >>"$WORK/out" 2>&1 &
 PIDS+=($!)
-wait_log "^dialog: first-frame" 30
+# The user types on while the dialog comes up, which can take longer than the idle time.
+deadline=$((SECONDS + 30))
+until grep -q "^dialog: first-frame" "$GLIMMERDRIFT_LOG"; do
+  [ $SECONDS -lt $deadline ] || fail "the dialog did not show"
+  input key Shift_L
+  sleep 0.5
+done
 as_user swaymsg '[app_id="glimmerdrift"] inhibit_idle open' >/dev/null
-as_user wtype -k Shift_L
+input key Shift_L
 sleep 6
 [ "$(starts)" = 2 ] || fail "started while a window inhibited idling"
 pkill -u "$WL_USER" -f -- " /c$" || fail "the dialog was gone"

@@ -3,7 +3,7 @@
 # it, and its later lock timeout (the real swaylock) and power-off timeout fire while it
 # runs; no idle inhibitor is held. What the saver costs meanwhile is printed.
 source "$(dirname "$0")/lib.sh" "$1"
-WL_TOOLS=(sway swaymsg swayidle swaylock wtype)
+WL_TOOLS=(sway swaymsg swayidle swaylock)
 source "$(dirname "$0")/wayland/compositor.sh"
 
 # Per cent of a core the process $1 used over $2 seconds.
@@ -23,10 +23,8 @@ start_sway "output HEADLESS-1 mode 640x400 position 0 0" 1
 : >"$GLIMMERDRIFT_LOG"
 marks=$WL_HOME/marks
 as_user mkdir -p "$marks"
-# A keyboard on the seat (none without input devices): wtype's, typing nothing.
-as_user wtype -s 1000000 -k Escape &
-PIDS+=($!)
-sleep 0.5
+# A keyboard on the seat (none without input devices), typing nothing.
+start_input keyboard
 # -w would make swayidle wait for the saver before its next timeout: the saver goes in
 # the background, as the README says.
 as_user swayidle -w \

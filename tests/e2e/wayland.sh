@@ -8,13 +8,20 @@
 # Wayland display; an output plugged in while it runs gets a window, and one unplugged (on
 # a nested sway, whose outputs are windows that can be closed) is survived; the settings
 # dialog opens and OK stores; -backend x11 still runs through sway's XWayland; without a
-# compositor X11 takes over, and without either the error names both.
+# compositor X11 takes over, and without either the error names both. Keys come from a
+# virtual keyboard there from the start.
 source "$(dirname "$0")/lib.sh" "$1"
-WL_TOOLS=(sway swaymsg grim wtype)
+WL_TOOLS=(sway swaymsg grim)
 source "$(dirname "$0")/wayland/compositor.sh"
 
 start_sway "output HEADLESS-1 mode 640x400 position 0 0
 output HEADLESS-2 mode 960x720 position 640 0 scale 2" 2
+start_input keyboard
+
+# Waits until the program on Wayland has the keyboard (its log is new in each part).
+wait_keyboard() {
+  wait_log "^wayland: seat with keyboard" 10
+}
 
 # --- 1. Run mode on both outputs -------------------------------------------------------
 start_wl_saver /s
@@ -70,13 +77,16 @@ grep -q "^mode: another instance runs; ending$" "$GLIMMERDRIFT_LOG" || fail "a s
 
 # A key held repeats at the compositor's rate (Wayland sends no repeats of its own): Left
 # held a second and a half turns the model with many key-downs, closing nothing.
-as_user wtype -s 300 -P Left -s 1500 -p Left
+wait_keyboard
+input press Left
+sleep 1.5
+input release Left
 sleep 0.5
 [ "$(count_log "^key: 37 ")" -ge 10 ] || fail "Left held gave $(count_log "^key: 37 ") key-downs"
 still_running "$SAVER" || fail "a key without a character closed the saver"
 
 # A key on the focused output (the one mapped last) closes both.
-as_user wtype -s 300 -k q
+input key q
 wait_exit "$SAVER" 10
 [ "$EXIT_CODE" = 0 ] || fail "ended with $EXIT_CODE after a key"
 [ "$(count_log "^close-check: asked")" = 1 ] || fail "not one close check"
@@ -89,7 +99,8 @@ wait_count "^first-frame:" 2 60
 grep -q "^backend: wayland wayland-1$" "$GLIMMERDRIFT_LOG" || fail "-root is not on Wayland"
 [ "$(count_log "^window: shown")" = 2 ] || fail "-root does not cover both outputs"
 [ "$(count_log "^idle-inhibit: on")" = 2 ] || fail "-root holds no idle inhibitor per surface"
-as_user wtype -s 300 -k q
+wait_keyboard
+input key q
 sleep 1
 still_running "$SAVER" || fail "-root watched a key"
 kill "$(pgrep -P "$(pgrep -P "$SAVER")")"
@@ -114,7 +125,8 @@ sleep 6
 shoot HEADLESS-3 plugged
 check_model_at "$WORK/shots/plugged.png" 1920x960+0+120 960 420 320
 as_user swaymsg focus output HEADLESS-1 >/dev/null
-as_user wtype -s 300 -k space
+wait_keyboard
+input key space
 wait_exit "$SAVER" 10
 [ "$EXIT_CODE" = 0 ] || fail "ended with $EXIT_CODE after a key on HEADLESS-1"
 [ "$(count_log "^close-check: asked")" = 1 ] || fail "not one close check for three windows"
@@ -126,37 +138,41 @@ start_wl_saver
 wait_log "^dialog: first-frame" 30
 grep -q "^dialog: shown 488x313$" "$GLIMMERDRIFT_LOG" || fail "the dialog is not 488x313"
 shoot HEADLESS-1 dialog
-as_user wtype -s 300 -k Tab -k Tab -k space
+wait_keyboard
+input key Tab Tab space
 wait_log "^dialog: tick 0 0$" 10
-as_user wtype -s 300 -k Return
+input key Return
 wait_log "^dialog: ok$" 10
 wait_exit "$SAVER" 10
 [ "$EXIT_CODE" = 0 ] || fail "the dialog ended with $EXIT_CODE"
 STORE=$XDG_CONFIG_HOME/glimmerdrift/Software/Glimmerdrift.reg
 grep -q '^"ArrayIsShowRes"=hex:00,01,01,' "$STORE" || fail "OK did not store the ticks"
 
-# --- 5. The pointer (a virtual one): hidden over the saver; a click closes nothing, as on
-# X11; three pixels of motion close it.
-POINTER=$(dirname "$PROGRAM")/glimmerdrift_wl_pointer
-if [ -x "$POINTER" ]; then
-  : >"$GLIMMERDRIFT_LOG"
-  : >"$WORK/out"
-  WL_ENV=(WAYLAND_DEBUG=client)  # the requests, on stderr
-  start_wl_saver /s
-  WL_ENV=()
-  wait_count "^first-frame:" 2 60
-  as_user "$POINTER" sleep 800 move 0 0 sleep 500 click 1 sleep 1000 || fail "no virtual pointer"
-  still_running "$SAVER" || fail "the pointer's coming or a click closed the saver"
-  grep -q "^wayland: seat with pointer$" "$GLIMMERDRIFT_LOG" || fail "no pointer seen"
-  grep -q "wl_pointer@[0-9]*\.set_cursor([0-9]*, nil, 0, 0)" "$WORK/out" ||
-    fail "the cursor was not hidden"
-  as_user "$POINTER" sleep 800 move 3 3 sleep 1000
-  wait_exit "$SAVER" 10
-  [ "$EXIT_CODE" = 0 ] || fail "ended with $EXIT_CODE after the pointer moved"
-  [ "$(count_log "^close-check: asked")" = 1 ] || fail "not one close check for a motion"
-else
-  echo "NOTE: no glimmerdrift_wl_pointer beside the program; the pointer is not tested"
-fi
+# --- 5. The pointer (a virtual one, plugged in while the saver runs): hidden over the
+# saver; a click closes nothing, as on X11; three pixels of motion close it.
+: >"$GLIMMERDRIFT_LOG"
+: >"$WORK/out"
+WL_ENV=(WAYLAND_DEBUG=client)  # the requests, on stderr
+start_wl_saver /s
+WL_ENV=()
+wait_count "^first-frame:" 2 60
+start_input pointer
+wait_log "^wayland: seat with keyboard pointer$" 10
+input move 0 0
+input click 1
+for _ in $(seq 100); do
+  grep -q "wl_pointer@[0-9]*\.set_cursor([0-9]*, nil, 0, 0)" "$WORK/out" && break
+  sleep 0.1
+done
+grep -q "wl_pointer@[0-9]*\.set_cursor([0-9]*, nil, 0, 0)" "$WORK/out" ||
+  fail "the cursor was not hidden"
+sleep 1
+still_running "$SAVER" || fail "the pointer's coming or a click closed the saver"
+input move 3 3
+wait_exit "$SAVER" 10
+[ "$EXIT_CODE" = 0 ] || fail "ended with $EXIT_CODE after the pointer moved"
+[ "$(count_log "^close-check: asked")" = 1 ] || fail "not one close check for a motion"
+stop_input pointer
 
 # --- 6. -backend x11 through sway's XWayland; X11 when no compositor answers -------------
 as_user swaymsg exec 'echo $DISPLAY > '"$WORK/shots/display" >/dev/null
@@ -171,7 +187,13 @@ run_on_x11() {
   WL_ENV=()
   wait_count "^first-frame:" 2 60
   grep -q "^backend: x11 $XDISPLAY" "$GLIMMERDRIFT_LOG" || fail "'$*' is not on X11"
-  as_user wtype -s 300 -k q
+  # XWayland shows the window in its own time, and nothing tells when sway has given it
+  # the keyboard: q until the saver ends.
+  for _ in $(seq 20); do
+    input key q
+    sleep 0.5
+    still_running "$SAVER" || break
+  done
   wait_exit "$SAVER" 10
   [ "$EXIT_CODE" = 0 ] || fail "'$*' ended with $EXIT_CODE on X11"
 }
@@ -219,6 +241,8 @@ grep -q "no X display answers (DISPLAY is not set), and no Wayland compositor an
 
 # --- 7. An output unplugged: a nested sway, whose outputs are windows of the outer one ----
 start_sway "" 2 nested
+stop_input keyboard
+start_input keyboard  # on the nested sway
 : >"$GLIMMERDRIFT_LOG"
 start_wl_saver /s
 wait_count "^first-frame:" 2 60
@@ -233,7 +257,8 @@ shoot WL-1 survivor-a
 sleep 1
 shoot WL-1 survivor-b
 cmp -s "$WORK/shots/survivor-a.png" "$WORK/shots/survivor-b.png" && fail "WL-1 stopped drawing"
-as_user wtype -s 300 -k q
+wait_keyboard
+input key q
 wait_exit "$SAVER" 10
 [ "$EXIT_CODE" = 0 ] || fail "ended with $EXIT_CODE after its output was unplugged"
 [ "$(count_log "^saver-flag: left alone")" = 1 ] || fail "the flag was not left alone"

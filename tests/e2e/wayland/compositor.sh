@@ -3,7 +3,6 @@
 # and the saver run as that user. The test's files live under $WORK, which the user may read; the
 # log, the settings and the screenshots are the user's. Needs root to make the user; CTest
 # counts exit 77 as skipped.
-WL_USER=gdwayland
 if [ "$(id -u)" != 0 ]; then
   echo "SKIP: makes a user to run sway (which refuses root); run as root"
   exit 77
@@ -12,37 +11,49 @@ for tool in "${WL_TOOLS[@]}"; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (tools/install-deps.sh)"
 done
 
-WL_MADE_USER=0
-if ! id "$WL_USER" >/dev/null 2>&1; then
-  useradd -m "$WL_USER"
-  WL_MADE_USER=1
-fi
+WL_INPUT_TOOL=$(dirname "$PROGRAM")/glimmerdrift_wl_input
+
+WL_USER=
+wl_cleanup() {
+  if [ -n "$WL_USER" ]; then
+    # The user was made for this test: every process it has, the test started.
+    for pid in $(pgrep -u "$WL_USER" || true); do kill "$pid" 2>/dev/null || true; done
+    sleep 0.3
+    # Another test's useradd or userdel may hold the lock on the user files a moment.
+    for _ in $(seq 20); do
+      userdel -r "$WL_USER" >/dev/null 2>&1 && break
+      id "$WL_USER" >/dev/null 2>&1 || break
+      sleep 0.2
+    done
+  fi
+  cleanup
+}
+trap wl_cleanup EXIT
+# A user of this test's own, as tests run at the same time each end every process of theirs.
+for _ in $(seq 20); do
+  name=gdwl$(od -An -N3 -tx1 /dev/urandom | tr -d ' \n')
+  if ! id "$name" >/dev/null 2>&1 && useradd -m "$name" 2>/dev/null; then
+    WL_USER=$name
+    break
+  fi
+  sleep 0.2  # another useradd may hold the lock on the user files
+done
+[ -n "$WL_USER" ] || fail "no user could be made for the compositor"
 chmod 755 "$WORK"
 # The user must reach the program: a build under a private home (/root, or any home on
-# Debian 12) is copied out, with the pointer tool beside it.
+# Debian 12) is copied out, with the input tool beside it.
 if ! runuser -u "$WL_USER" -- test -x "$PROGRAM"; then
   mkdir -p "$WORK/bin"
-  for tool in "$PROGRAM" "$(dirname "$PROGRAM")/glimmerdrift_wl_pointer"; do
-    [ ! -f "$tool" ] || cp "$tool" "$WORK/bin/"
-  done
+  cp "$PROGRAM" "$WORK/bin/"
+  [ ! -f "$WL_INPUT_TOOL" ] || cp "$WL_INPUT_TOOL" "$WORK/bin/"
   PROGRAM=$WORK/bin/$(basename "$PROGRAM")
+  WL_INPUT_TOOL=$WORK/bin/glimmerdrift_wl_input
 fi
 WL_HOME=$WORK/home
 mkdir -p "$WL_HOME" "$WORK/shots" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 : >"$GLIMMERDRIFT_LOG"
 chown "$WL_USER:" "$WL_HOME" "$WORK/shots" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$GLIMMERDRIFT_LOG"
 WL_SWAYS=()  # runtime folders of the compositors started, the first the outermost
-
-wl_cleanup() {
-  if [ "$WL_MADE_USER" = 1 ]; then
-    # The user was made for this test: every process it has, the test started.
-    for pid in $(pgrep -u "$WL_USER" || true); do kill "$pid" 2>/dev/null || true; done
-    sleep 0.3
-    userdel -r "$WL_USER" >/dev/null 2>&1 || true
-  fi
-  cleanup
-}
-trap wl_cleanup EXIT
 
 # Runs a command as the user against the compositor whose runtime folder is $WL_RUN.
 as_user() {
@@ -97,6 +108,43 @@ start_weston() {
     sleep 0.1
   done
   fail "weston did not start: $(tail -5 "$WORK/weston.log")"
+}
+
+# The user's keyboard or pointer (start_input keyboard|pointer), on the compositor of
+# $WL_RUN: a device that stays until stop_input, so a saver started meanwhile has it on its
+# seat from its start; one that came just for a key could come and go before the saver
+# bound it. `input COMMAND` types on the keyboard or moves the pointer (the commands of
+# tests/tools/wl_input.c).
+declare -A WL_INPUT_FD WL_INPUT_PID
+start_input() {
+  local fifo=$WORK/input-$1 fd
+  [ -x "$WL_INPUT_TOOL" ] || fail "no glimmerdrift_wl_input beside the program (cmake --build)"
+  rm -f "$fifo"
+  mkfifo -m 600 "$fifo"
+  as_user "$WL_INPUT_TOOL" "$1" <"$fifo" >"$fifo.out" 2>&1 &
+  WL_INPUT_PID[$1]=$!
+  PIDS+=($!)
+  exec {fd}>"$fifo"
+  WL_INPUT_FD[$1]=$fd
+  for _ in $(seq 100); do
+    grep -q "^ready$" "$fifo.out" && return 0
+    still_running "${WL_INPUT_PID[$1]}" || break
+    sleep 0.1
+  done
+  fail "no virtual $1: $(cat "$fifo.out")"
+}
+input() {
+  local device=keyboard
+  case $1 in move | click | wheel) device=pointer ;; esac
+  printf '%s\n' "$*" >&"${WL_INPUT_FD[$device]}"
+}
+stop_input() {
+  local fd=${WL_INPUT_FD[$1]}
+  # Background processes started since hold the pipe open too: no end of input yet.
+  echo end >&"$fd"
+  exec {fd}>&-
+  wait_exit "${WL_INPUT_PID[$1]}" 10
+  [ "$EXIT_CODE" = 0 ] || fail "the virtual $1 ended with $EXIT_CODE: $(cat "$WORK/input-$1.out")"
 }
 
 # As start_saver, as the user on the compositor of $WL_RUN.
