@@ -151,7 +151,12 @@ LimitedFile ReadLimitedFileBeneath(const std::filesystem::path& folder,
     auto next = std::make_unique<Descriptor>(OpenBelow(at->get(), *part, part == last));
     if (next->get() < 0) {
       const int error = errno;
-      if (error == ELOOP) return Failed("a link where a file or folder was; not followed");
+      // A link opened as a folder without following it fails as "not a folder".
+      struct stat link {};
+      if (error == ELOOP || (error == ENOTDIR &&
+                             ::fstatat(at->get(), part->c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+                             S_ISLNK(link.st_mode)))
+        return Failed("a link where a file or folder was; not followed");
       return OpenFailed(reached, error);
     }
     at = std::move(next);

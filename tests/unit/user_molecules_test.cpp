@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "molecules/catalogue.h"
+#include "molecules/molecule_file.h"
 #include "saver_fixture.h"
 #include "scripted_random.h"
 #include "temp_dir.h"
@@ -29,7 +30,7 @@ std::string Xyz(const std::string& comment, int atoms, float spacing) {
 
 std::vector<std::string> Relative(const FolderScan& scan, const fs::path& root) {
   std::vector<std::string> out;
-  for (const fs::path& f : scan.files) out.push_back(fs::relative(f, root).generic_string());
+  for (const fs::path& f : scan.files) out.push_back(f.lexically_relative(root).generic_string());
   return out;
 }
 
@@ -88,7 +89,7 @@ TEST(FindMoleculeFiles, LinksLeadingOutOfTheFolderAndEveryLimitEndTheWalk) {
   const FolderScan scan = FindMoleculeFiles(root);
   EXPECT_EQ(Relative(scan, root), (std::vector<std::string>{"a/one.xyz"}));
   ASSERT_EQ(scan.problems.size(), 3u);
-  EXPECT_NE(scan.problems[0].find("b_system: a link out of the molecule folder"),
+  EXPECT_NE(scan.problems[0].find("b_system: a link out of the molecule folder; not followed"),
             std::string::npos)
       << scan.problems[0];
   EXPECT_NE(scan.problems[2].find("d_inside: a folder already read"), std::string::npos);
@@ -111,6 +112,90 @@ TEST(FindMoleculeFiles, LinksLeadingOutOfTheFolderAndEveryLimitEndTheWalk) {
   const FolderScan timed = FindMoleculeFiles(root, no_time);
   EXPECT_TRUE(timed.limit_reached);
   EXPECT_TRUE(timed.files.empty());
+}
+
+// Links to files are held to the folder as links to folders are: at the walk, and again at
+// the read, so a file swapped for a link after the walk is refused and nothing of what it
+// leads to is read or quoted.
+TEST(UserMolecules, LinksToFilesOutsideTheFolderAreNeitherListedNorRead) {
+  const test::ScopedTempDir scratch("gd-links-");
+  const fs::path root = scratch.path() / "mine";
+  const fs::path secret = scratch.path() / "elsewhere" / "secret.xyz";
+  Write(secret, Xyz("SECRET TITLE", 2, 1.2f));
+  Write(root / "a_inside.xyz", Xyz("inside", 2, 1.2f));
+  Write(root / "sub" / "b_deeper.xyz", Xyz("deeper", 2, 1.2f));
+  Write(root / "c_swapped.xyz", Xyz("swapped", 2, 1.2f));
+  fs::create_symlink(root / "a_inside.xyz", root / "d_link_inside.xyz");
+  fs::create_symlink(secret, root / "e_link_out.xyz");
+  fs::create_symlink("/etc/passwd", root / "f_passwd.pdb");
+  fs::create_symlink("../../elsewhere/secret.xyz", root / "sub" / "g_relative_out.xyz");
+  const FolderScan scan = FindMoleculeFiles(root);
+  EXPECT_EQ(Relative(scan, root),
+            (std::vector<std::string>{"a_inside.xyz", "c_swapped.xyz", "d_link_inside.xyz",
+                                      "sub/b_deeper.xyz"}));
+  std::string problems;
+  for (const auto& p : scan.problems) problems += p + "\n";
+  for (const char* link : {"e_link_out.xyz", "f_passwd.pdb", "g_relative_out.xyz"})
+    EXPECT_NE(
+        problems.find(std::string(link) + ": a link out of the molecule folder; not followed"),
+        std::string::npos)
+        << problems;
+
+  const test::ScopedTempDir log_dir("gd-links-log-");
+  const fs::path log = log_dir.path() / "log";
+  setenv("GLIMMERDRIFT_LOG", log.c_str(), 1);
+  UserMolecules mols;
+  mols.Load(root);
+  ASSERT_EQ(mols.Count(), 4);
+  // After the walk: a file and a folder swapped for links out.
+  fs::remove(root / "c_swapped.xyz");
+  fs::create_symlink(secret, root / "c_swapped.xyz");
+  fs::rename(root / "sub", scratch.path() / "moved_out");
+  fs::create_directory_symlink(scratch.path() / "moved_out", root / "sub");
+  EXPECT_TRUE(mols.Read(0));
+  EXPECT_FALSE(mols.Read(1));
+  const std::optional<Structure> linked = mols.Read(2);
+  ASSERT_TRUE(linked);
+  EXPECT_EQ(linked->title, "inside");
+  EXPECT_FALSE(mols.Read(3));
+  unsetenv("GLIMMERDRIFT_LOG");
+  std::ifstream in(log);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("c_swapped.xyz: a link out of the molecule folder; not read"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("b_deeper.xyz: a link out of the molecule folder; not read"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("SECRET"), std::string::npos) << text;
+  EXPECT_EQ(text.find("root:"), std::string::npos) << text;
+}
+
+// The check and the read are one: a part of the path that became a link after it was
+// resolved is not followed.
+TEST(ReadMoleculeBytesBeneath, APartSwappedForALinkIsNotFollowed) {
+  const test::ScopedTempDir scratch("gd-beneath-");
+  const fs::path folder = fs::canonical(scratch.path());
+  Write(folder / "sub" / "x.xyz", "1\n\nC 0 0 0\n");
+  Write(folder / "out" / "x.xyz", "1\nSECRET\nC 0 0 0\n");
+  EXPECT_EQ(ReadMoleculeBytesBeneath(folder, "sub/x.xyz"), "1\n\nC 0 0 0\n");
+  fs::create_symlink(folder / "out" / "x.xyz", folder / "link.xyz");
+  fs::create_directory_symlink(folder / "out", folder / "linked");
+  const std::pair<const char*, const char*> cases[] = {
+      {"link.xyz", "a link where a file or folder was; not followed"},
+      {"linked/x.xyz", "a link where a file or folder was; not followed"},
+      {"../gd-beneath-x/x.xyz", "not inside the folder"},
+      {"/etc/passwd", "not inside the folder"},
+      {"missing/x.xyz", "cannot be read (no such file)"},
+  };
+  for (const auto& [relative, error] : cases) {
+    try {
+      ReadMoleculeBytesBeneath(folder, relative);
+      ADD_FAILURE() << relative << " was read";
+    } catch (const StructureError& e) {
+      EXPECT_EQ(std::string(e.what()), error) << relative;
+    }
+  }
 }
 #endif
 
@@ -279,7 +364,7 @@ TEST_F(UserModelTest, ALargeModelIsBuiltASliceAFrameAndANewPickStopsIt) {
   EXPECT_FALSE(form.ModelReady);
   EXPECT_EQ(form.SphereCount(), 5000);
   EXPECT_TRUE(form.Timer1.Enabled());
-  EXPECT_EQ(form.Timer1.Interval(), 1);  // the next slice in the next frame
+  EXPECT_EQ(form.Timer1.Interval(), 1);      // the next slice in the next frame
   EXPECT_LT(form.MolCube->Scale.x, 0.001f);  // unseen until it is whole
 
   random.PushInts({test::kEthanol});
