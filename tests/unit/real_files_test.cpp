@@ -9,6 +9,7 @@
 #include "molecules/molecule_file.h"
 #include "molecules/structure.h"
 #include "molecules/user_molecules.h"
+#include "temp_dir.h"
 
 namespace gd {
 namespace {
@@ -65,8 +66,10 @@ TEST(RealFiles, EachFormatReadsAsTheFileSays) {
 // Through the worker as the saver reads them: every file, then every record of the two SD
 // files, which join the list as they are found.
 TEST(RealFiles, TheWorkerReadsEveryFileAndEveryRecord) {
+  const test::ScopedTempDir folder("gd-real-");
+  for (const RealFile& f : kRealFiles) fs::copy_file(kReal / f.name, folder.path() / f.name);
   UserMolecules mols;
-  mols.Load(kReal);
+  mols.Load(folder.path());
   const int files = static_cast<int>(std::size(kRealFiles));
   ASSERT_EQ(mols.Count(), files);
   std::size_t records = 0;
