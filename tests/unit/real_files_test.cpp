@@ -3,6 +3,7 @@
 // counts lines, the ATOM lines, the frames), not from what these readers make of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
