@@ -22,10 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Write(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
+using test::WriteFile;
 
 // Record r of `records`: "record r", r % 5 + 2 atoms in a chain, bonds listed.
 std::string SdRecords(int records) {
@@ -95,8 +92,8 @@ TEST(MoleculeList, RecordsJoinInPlaceAndAtTheEndWhileTheListGrows) {
 TEST(RunMoleculeJob, ScanFirstReadRecordsAgainAndAFileChangedBetweenReads) {
   const test::ScopedTempDir scratch("gd-job-");
   const fs::path sdf = scratch.path() / "many.sdf";
-  Write(sdf, SdRecords(60));
-  Write(scratch.path() / "other.xyz", "1\n\nC 0 0 0\n");
+  WriteFile(sdf, SdRecords(60));
+  WriteFile(scratch.path() / "other.xyz", "1\n\nC 0 0 0\n");
 
   MoleculeJob scan;
   scan.root = scratch.path();
@@ -138,7 +135,7 @@ TEST(RunMoleculeJob, ScanFirstReadRecordsAgainAndAFileChangedBetweenReads) {
     if (c.text.empty()) {
       fs::remove(sdf);
     } else {
-      Write(sdf, c.text);
+      WriteFile(sdf, c.text);
     }
     const MoleculeResult changed = RunMoleculeJob(read);
     EXPECT_FALSE(changed.structure) << c.what;
@@ -149,9 +146,9 @@ TEST(RunMoleculeJob, ScanFirstReadRecordsAgainAndAFileChangedBetweenReads) {
 class WorkerLifeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Write(root() / "a_many.sdf", SdRecords(150));
-    Write(root() / "b_chain.xyz", "3\nchain\nC 0 0 0\nC 1.5 0 0\nC 3 0 0\n");
-    Write(root() / "c_more.sdf", SdRecords(40));
+    WriteFile(root() / "a_many.sdf", SdRecords(150));
+    WriteFile(root() / "b_chain.xyz", "3\nchain\nC 0 0 0\nC 1.5 0 0\nC 3 0 0\n");
+    WriteFile(root() / "c_more.sdf", SdRecords(40));
     gate.Close();
     mols = std::make_unique<UserMolecules>(gate.Reader());
     mols->Load(root());
@@ -193,7 +190,7 @@ TEST_F(WorkerLifeTest, TheEndDuringAReadStopsIt) {
 
 TEST_F(WorkerLifeTest, ANewFolderDuringAReadStopsItAndNothingOfItArrives) {
   const test::ScopedTempDir other("gd-worker-other-");
-  Write(other.path() / "only.xyz", "1\nalone\nC 0 0 0\n");
+  WriteFile(other.path() / "only.xyz", "1\nalone\nC 0 0 0\n");
   mols->Request(0);
   ASSERT_TRUE(gate.WaitArrived(1));
   mols->StartLoad(other.path());

@@ -17,10 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Write(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
+using test::WriteFile;
 
 std::string Xyz(const std::string& comment, int atoms, float spacing) {
   std::string text = std::to_string(atoms) + "\n" + comment + "\n";
@@ -39,7 +36,7 @@ TEST(FindMoleculeFiles, NameOrderDepthFirstHiddenLeftOutAndLimit) {
   const fs::path& root = scratch.path();
   for (const char* name : {"b.xyz", "a.sdf", "sub/c.pdb", "sub/deeper/d.cif", ".hidden.pdb",
                            "desktop.ini", "c.mol.gz"})
-    Write(root / name, "x");
+    WriteFile(root / name, "x");
   const std::vector<std::string> all = {"a.sdf", "b.xyz", "c.mol.gz", "sub/c.pdb",
                                         "sub/deeper/d.cif"};
   const FolderScan scan = FindMoleculeFiles(root);
@@ -62,12 +59,12 @@ TEST(FindMoleculeFiles, NameOrderDepthFirstHiddenLeftOutAndLimit) {
 TEST(FindMoleculeFiles, LinkLoopsAndDeepFoldersEnd) {
   const test::ScopedTempDir scratch("gd-scan-loops-");
   const fs::path& root = scratch.path();
-  Write(root / "a/one.xyz", "x");
+  WriteFile(root / "a/one.xyz", "x");
   fs::create_directory_symlink(root, root / "a/back_to_root");
   fs::create_symlink(root / "nothing", root / "a/dangling.pdb");
   fs::path deep = root / "z";
   for (int i = 0; i < kMaxFolderDepth + 5; ++i) deep /= "d";
-  Write(deep / "too_deep.xyz", "x");
+  WriteFile(deep / "too_deep.xyz", "x");
   const FolderScan scan = FindMoleculeFiles(root);
   ASSERT_EQ(scan.files.size(), 1u);
   EXPECT_EQ(scan.files[0].filename(), "one.xyz");
@@ -81,8 +78,8 @@ TEST(FindMoleculeFiles, LinkLoopsAndDeepFoldersEnd) {
 TEST(FindMoleculeFiles, LinksLeadingOutOfTheFolderAndEveryLimitEndTheWalk) {
   const test::ScopedTempDir scratch("gd-scan-bounds-");
   const fs::path root = scratch.path() / "mine";
-  Write(root / "a/one.xyz", "x");
-  Write(scratch.path() / "elsewhere/secret.xyz", "x");
+  WriteFile(root / "a/one.xyz", "x");
+  WriteFile(scratch.path() / "elsewhere/secret.xyz", "x");
   fs::create_directory_symlink("/", root / "b_system");
   fs::create_directory_symlink(scratch.path() / "elsewhere", root / "c_elsewhere");
   fs::create_directory_symlink(root / "a", root / "d_inside");  // inside: followed
@@ -101,7 +98,7 @@ TEST(FindMoleculeFiles, LinksLeadingOutOfTheFolderAndEveryLimitEndTheWalk) {
   EXPECT_EQ(noisy.problems.size(), kMaxScanProblemLines);
   EXPECT_EQ(noisy.problems.size() + noisy.problems_not_listed, 28u);
 
-  for (int i = 0; i < 5; ++i) Write(root / ("f" + std::to_string(i)) / "x.xyz", "x");
+  for (int i = 0; i < 5; ++i) WriteFile(root / ("f" + std::to_string(i)) / "x.xyz", "x");
   ScanLimits few_folders;
   few_folders.folders = 3;
   const FolderScan folders = FindMoleculeFiles(root, few_folders);
@@ -121,10 +118,10 @@ TEST(UserMolecules, LinksToFilesOutsideTheFolderAreNeitherListedNorRead) {
   const test::ScopedTempDir scratch("gd-links-");
   const fs::path root = scratch.path() / "mine";
   const fs::path secret = scratch.path() / "elsewhere" / "secret.xyz";
-  Write(secret, Xyz("SECRET TITLE", 2, 1.2f));
-  Write(root / "a_inside.xyz", Xyz("inside", 2, 1.2f));
-  Write(root / "sub" / "b_deeper.xyz", Xyz("deeper", 2, 1.2f));
-  Write(root / "c_swapped.xyz", Xyz("swapped", 2, 1.2f));
+  WriteFile(secret, Xyz("SECRET TITLE", 2, 1.2f));
+  WriteFile(root / "a_inside.xyz", Xyz("inside", 2, 1.2f));
+  WriteFile(root / "sub" / "b_deeper.xyz", Xyz("deeper", 2, 1.2f));
+  WriteFile(root / "c_swapped.xyz", Xyz("swapped", 2, 1.2f));
   fs::create_symlink(root / "a_inside.xyz", root / "d_link_inside.xyz");
   fs::create_symlink(secret, root / "e_link_out.xyz");
   fs::create_symlink("/etc/passwd", root / "f_passwd.pdb");
@@ -176,8 +173,8 @@ TEST(UserMolecules, LinksToFilesOutsideTheFolderAreNeitherListedNorRead) {
 TEST(ReadMoleculeBytesBeneath, APartSwappedForALinkIsNotFollowed) {
   const test::ScopedTempDir scratch("gd-beneath-");
   const fs::path folder = fs::canonical(scratch.path());
-  Write(folder / "sub" / "x.xyz", "1\n\nC 0 0 0\n");
-  Write(folder / "out" / "x.xyz", "1\nSECRET\nC 0 0 0\n");
+  WriteFile(folder / "sub" / "x.xyz", "1\n\nC 0 0 0\n");
+  WriteFile(folder / "out" / "x.xyz", "1\nSECRET\nC 0 0 0\n");
   EXPECT_EQ(ReadMoleculeBytesBeneath(folder, "sub/x.xyz"), "1\n\nC 0 0 0\n");
   fs::create_symlink(folder / "out" / "x.xyz", folder / "link.xyz");
   fs::create_directory_symlink(folder / "out", folder / "linked");
@@ -212,12 +209,12 @@ TEST(FileTitle, TheNameWithoutGzAndItsExtension) {
 TEST(UserMolecules, NamesFirstThenEachFileWhenPickedBadOnesLeftOut) {
   const test::ScopedTempDir scratch("gd-user-");
   const fs::path& root = scratch.path();
-  Write(
+  WriteFile(
       root / "a_records.sdf",
       std::string("first\n\n\n  2  0\n    0.0 0.0 0.0 C  0\n    1.1 0.0 0.0 O  0\nM  END\n$$$$\n") +
           "second\n\n\n  2  0\n    0.0 0.0 0.0 N  0\n    1.1 0.0 0.0 N  0\nM  END\n$$$$\n");
-  Write(root / "b_chain.xyz", Xyz("", 4, 1.5f));  // no comment: the file name is the title
-  Write(root / "c_bad.pdb", "ATOM      1  N   GLY A   1      -1.1x5   0.338   0.000\n");
+  WriteFile(root / "b_chain.xyz", Xyz("", 4, 1.5f));  // no comment: the file name is the title
+  WriteFile(root / "c_bad.pdb", "ATOM      1  N   GLY A   1      -1.1x5   0.338   0.000\n");
   UserMolecules mols;
   mols.Load(root);
   // Only names at first: one molecule a file, named after it.
@@ -245,7 +242,7 @@ TEST(UserMolecules, NamesFirstThenEachFileWhenPickedBadOnesLeftOut) {
 
   // A bad file is reported when picked and never offered again; so is one broken later.
   EXPECT_FALSE(mols.Read(2));
-  Write(root / "b_chain.xyz", "gone\n");
+  WriteFile(root / "b_chain.xyz", "gone\n");
   EXPECT_FALSE(mols.Read(1));
   EXPECT_EQ(std::vector<std::uint8_t>(mols.Usable().begin(), mols.Usable().end()),
             (std::vector<std::uint8_t>{1, 0, 0, 1}));
@@ -272,7 +269,7 @@ class UserModelTest : public test::SaverFixture {
   void StartWithChain(int atoms, float spacing) {
     const test::ScopedTempDir scratch("gd-user-model-");
     const fs::path& root = scratch.path();
-    Write(root / "chain.xyz", Xyz("my chain", atoms, spacing));
+    WriteFile(root / "chain.xyz", Xyz("my chain", atoms, spacing));
     form.MoleculeFilesOption = PathText(root);
     Start();
     form.UserMols.WaitIdle();
@@ -326,7 +323,7 @@ TEST_F(UserModelTest, ASmallStructureKeepsItsSize) {
 // is shown instead; the file's molecule goes next, as soon as it is read.
 TEST_F(UserModelTest, AMoleculeNotReadInItsTurnGivesWayAndGoesNext) {
   const test::ScopedTempDir scratch("gd-user-slow-");
-  Write(scratch.path() / "large.xyz", Xyz("large chain", 300000, 1.5f));
+  WriteFile(scratch.path() / "large.xyz", Xyz("large chain", 300000, 1.5f));
   form.MoleculeFilesOption = PathText(scratch.path());
   Start();
   random.RepeatInt(1);  // colours and looks: whatever the first entries give
@@ -352,7 +349,7 @@ TEST_F(UserModelTest, AMoleculeNotReadInItsTurnGivesWayAndGoesNext) {
 
 TEST_F(UserModelTest, ALargeModelIsBuiltASliceAFrameAndANewPickStopsIt) {
   const test::ScopedTempDir scratch("gd-user-slices-");
-  Write(scratch.path() / "chain.xyz", Xyz("chain", 6000, 1.5f));
+  WriteFile(scratch.path() / "chain.xyz", Xyz("chain", 6000, 1.5f));
   form.MoleculeFilesOption = PathText(scratch.path());
   Start();
   random.RepeatInt(1);  // colours and looks: whatever the first entries give
@@ -382,7 +379,7 @@ TEST(UserMoleculesLog, AFileNameCannotStartALogLine) {
   const test::ScopedTempDir scratch("gd-user-log-");
   const fs::path log = scratch.path() / "log";
   setenv("GLIMMERDRIFT_LOG", log.c_str(), 1);
-  Write(scratch.path() / "mine" / "x\nmolecule: FORGED.xyz", "not a molecule");
+  WriteFile(scratch.path() / "mine" / "x\nmolecule: FORGED.xyz", "not a molecule");
   UserMolecules mols;
   mols.Load(scratch.path() / "mine");
   EXPECT_FALSE(mols.Read(0));
