@@ -232,6 +232,9 @@ class TForm1 final : public WindowEvents {
   // [SECTION] Repeatable runs (benchmarks and tests; see app/main.cpp)
   std::string FirstMolecule;  // not empty: the first pick takes this molecule
   int FixedLook = -1;         // 0..32: every ApplyRandomEffect performs this entry
+  // The first pick waits for the user folder's names (the recorder: a pick must not depend
+  // on how fast the folder is walked).
+  bool UserNamesBeforeFirstPick = false;
 
  private:
   void ReportError(const char* message);

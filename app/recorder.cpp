@@ -143,6 +143,7 @@ Plan MakePlan(const RunOptions& options, ClipFormat format) {
 void StartForm(TForm1& form, const RunOptions& options, Window& window, FrameSize size) {
   form.CommandLineOptions = options;
   form.MoleculeFilesOption = options.molecule_files;
+  form.UserNamesBeforeFirstPick = true;  // the same options and seed, the same clip
   form.OwnsSaverFlag = false;
   form.Guard([&] { form.FormCreate(); });
   form.AttachWindow(&window);

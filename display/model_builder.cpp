@@ -73,6 +73,7 @@ float CentreAndFit(std::vector<TAtom1>& atoms) {
 void TForm1::FindUserMolecules() {
   const MoleculeFolderChoice folder = ChooseMoleculeFolder(MoleculeFilesOption);
   UserMols.StartLoad(folder.path, folder.named);
+  if (UserNamesBeforeFirstPick) UserMols.WaitIdle();
 }
 
 bool TForm1::AnyBuiltInEnabled() const {

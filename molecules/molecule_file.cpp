@@ -60,14 +60,26 @@ std::string Inflate(std::string_view gz, std::size_t limit) {
   return out;
 }
 
-std::string ReadMoleculeBytes(const std::filesystem::path& path, std::size_t limit) {
-  LimitedFile file = ReadLimitedFile(path, limit, StopPolling::kYes);
+namespace {
+
+std::string Unwrapped(LimitedFile&& file, std::size_t limit) {
   switch (file.outcome) {
     case LimitedFile::Outcome::kMissing: throw StructureError("cannot be read (no such file)");
     case LimitedFile::Outcome::kFailed: throw StructureError(file.error);
     case LimitedFile::Outcome::kRead: break;
   }
   return IsGzip(file.bytes) ? Inflate(file.bytes, limit) : std::move(file.bytes);
+}
+
+}  // namespace
+
+std::string ReadMoleculeBytes(const std::filesystem::path& path, std::size_t limit) {
+  return Unwrapped(ReadLimitedFile(path, limit, StopPolling::kYes), limit);
+}
+
+std::string ReadMoleculeBytesBeneath(const std::filesystem::path& folder,
+                                     const std::filesystem::path& relative, std::size_t limit) {
+  return Unwrapped(ReadLimitedFileBeneath(folder, relative, limit, StopPolling::kYes), limit);
 }
 
 }  // namespace gd

@@ -24,5 +24,10 @@ std::string Inflate(std::string_view gz, std::size_t limit = kMaxMoleculeBytes);
 // Throws StructureError when the file cannot be read, is no regular file or is too large.
 std::string ReadMoleculeBytes(const std::filesystem::path& path,
                               std::size_t limit = kMaxMoleculeBytes);
+// The same for `folder`/`relative`, no part of `relative` followed if it is a link
+// (ReadLimitedFileBeneath).
+std::string ReadMoleculeBytesBeneath(const std::filesystem::path& folder,
+                                     const std::filesystem::path& relative,
+                                     std::size_t limit = kMaxMoleculeBytes);
 
 }  // namespace gd

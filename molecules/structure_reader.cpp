@@ -14,6 +14,10 @@ using structure_text::Trim;
 
 constexpr std::size_t kLinesLookedAt = 2000;
 
+bool IsMol(std::string_view text);
+
+// A block's header, or (in files cut from a larger one) a loop or a tag first; a MOL file's
+// title may look like either.
 bool IsCif(std::string_view text) {
   structure_text::LineCursor cursor(text);
   for (std::size_t i = 0; i < kLinesLookedAt; ++i) {
@@ -21,7 +25,8 @@ bool IsCif(std::string_view text) {
     if (!line) return false;
     const std::string_view t = Trim(*line);
     if (t.empty() || t[0] == '#') continue;
-    return StartsWith(t, "data_");
+    if (StartsWith(t, "data_")) return true;
+    return (StartsWith(t, "loop_") || t[0] == '_') && !IsMol(text);
   }
   return false;
 }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
+#include <memory>
 #include <system_error>
 
 #include "platform/stop_flag.h"
@@ -41,6 +43,13 @@ void Close(int fd) {
 using FileStatus = struct stat;
 int OpenForReading(const std::filesystem::path& path) {
   return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+}
+int OpenFolder(const std::filesystem::path& path) {
+  return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+int OpenBelow(int folder, const std::filesystem::path& name, bool last) {
+  const int flags = last ? O_RDONLY | O_NONBLOCK | O_NOCTTY : O_RDONLY | O_DIRECTORY;
+  return ::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
 }
 int Status(int fd, FileStatus& status) {
   return ::fstat(fd, &status);
@@ -81,18 +90,14 @@ LimitedFile Failed(std::string why) {
   return result;
 }
 
-}  // namespace
+LimitedFile OpenFailed(const std::filesystem::path& path, int error) {
+  if (error == ENOENT || error == ENOTDIR) return {};
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return Failed("not a regular file");
+  return Failed(ErrorText(error));
+}
 
-LimitedFile ReadLimitedFile(const std::filesystem::path& path, std::size_t limit,
-                            StopPolling poll) {
-  const Descriptor fd(OpenForReading(path));
-  if (fd.get() < 0) {
-    const int error = errno;
-    if (error == ENOENT || error == ENOTDIR) return {};
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return Failed("not a regular file");
-    return Failed(ErrorText(error));
-  }
+LimitedFile ReadOpened(const Descriptor& fd, std::size_t limit, StopPolling poll) {
   FileStatus status{};
   if (Status(fd.get(), status) != 0) return Failed(ErrorText(errno));
   if (!IsRegular(status)) return Failed("not a regular file");
@@ -116,6 +121,48 @@ LimitedFile ReadLimitedFile(const std::filesystem::path& path, std::size_t limit
   }
   result.outcome = LimitedFile::Outcome::kRead;
   return result;
+}
+
+}  // namespace
+
+LimitedFile ReadLimitedFile(const std::filesystem::path& path, std::size_t limit,
+                            StopPolling poll) {
+  const Descriptor fd(OpenForReading(path));
+  if (fd.get() < 0) return OpenFailed(path, errno);
+  return ReadOpened(fd, limit, poll);
+}
+
+LimitedFile ReadLimitedFileBeneath(const std::filesystem::path& folder,
+                                   const std::filesystem::path& relative, std::size_t limit,
+                                   StopPolling poll) {
+  if (relative.empty() || relative.has_root_path()) return Failed("not inside the folder");
+  for (const std::filesystem::path& part : relative)
+    if (part == "..") return Failed("not inside the folder");
+#ifdef _WIN32
+  return ReadLimitedFile(folder / relative, limit, poll);
+#else
+  std::unique_ptr<Descriptor> at = std::make_unique<Descriptor>(OpenFolder(folder));
+  if (at->get() < 0) return OpenFailed(folder, errno);
+  std::filesystem::path reached = folder;
+  const auto last = std::prev(relative.end());
+  for (auto part = relative.begin(); part != relative.end(); ++part) {
+    if (part->empty() || *part == ".") continue;
+    reached /= *part;
+    auto next = std::make_unique<Descriptor>(OpenBelow(at->get(), *part, part == last));
+    if (next->get() < 0) {
+      const int error = errno;
+      // A link opened as a folder without following it fails as "not a folder".
+      struct stat link {};
+      if (error == ELOOP || (error == ENOTDIR &&
+                             ::fstatat(at->get(), part->c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+                             S_ISLNK(link.st_mode)))
+        return Failed("a link where a file or folder was; not followed");
+      return OpenFailed(reached, error);
+    }
+    at = std::move(next);
+  }
+  return ReadOpened(*at, limit, poll);
+#endif
 }
 
 std::string SizeText(std::size_t bytes) {

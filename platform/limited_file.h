@@ -30,6 +30,15 @@ enum class StopPolling { kNo, kYes };
 LimitedFile ReadLimitedFile(const std::filesystem::path& path, std::size_t limit,
                             StopPolling poll = StopPolling::kNo);
 
+// The same for `folder`/`relative`, where `relative` (no "..", no root) names a file that
+// was found to lie inside `folder` with no link on the way: each of its parts is opened
+// from the one before without following a link, so a part swapped for a link since it was
+// checked fails ("a link where a file or folder was") instead of leading out. On Windows
+// the path is opened as usual.
+LimitedFile ReadLimitedFileBeneath(const std::filesystem::path& folder,
+                                   const std::filesystem::path& relative, std::size_t limit,
+                                   StopPolling poll = StopPolling::kNo);
+
 // "64 MiB", "4 MiB", "1536 KiB", "100 bytes": a limit as people read it.
 std::string SizeText(std::size_t bytes);
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang, libFuzzer, ASan + UBSan) in build-fuzz and runs each for
-# the given seconds (default 600): the molecule readers, the settings-file parser and the
-# command line. Inputs that crash are kept in fuzz/regressions/<target>/ (commit them:
-# every run replays them first); the growing corpus stays in build-fuzz/corpus/.
+# the given seconds (default 600): the molecule readers, the user-molecule worker, the
+# settings-file parser and the command line. Inputs that crash are kept in
+# fuzz/regressions/<target>/ (commit them: every run replays them first); the growing
+# corpus stays in build-fuzz/corpus/.
 #
 #   tools/fuzz.sh [seconds] [target...]     GD_FUZZ_NO_BUILD=1 skips the build
 set -euo pipefail
@@ -11,7 +12,7 @@ seconds=${1:-600}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(mol_reader_fuzz reg_file_fuzz command_line_fuzz sdf_fuzz pdb_fuzz cif_fuzz xyz_fuzz
-  molecule_file_fuzz)
+  molecule_file_fuzz molecule_worker_fuzz)
 
 if [ "${GD_FUZZ_NO_BUILD:-}" != 1 ]; then
   cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -23,7 +24,8 @@ seeds_of() {
   case "$1" in
     mol_reader_fuzz) echo resources/molecules ;;
     # The fixtures, and files past the readers' limits (bonds, records, gzip).
-    sdf_fuzz | pdb_fuzz | cif_fuzz | xyz_fuzz | molecule_file_fuzz) echo tests/fixtures/molecules fuzz/seeds/molecules ;;
+    sdf_fuzz | pdb_fuzz | cif_fuzz | xyz_fuzz | molecule_file_fuzz)
+      echo tests/fixtures/molecules tests/fixtures/real fuzz/seeds/molecules ;;
     *) echo "fuzz/seeds/${1%_fuzz}" ;;
   esac
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "molecules/catalogue.h"
+#include "molecules/molecule_file.h"
 #include "saver_fixture.h"
 #include "scripted_random.h"
 #include "temp_dir.h"
@@ -16,10 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Write(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
+using test::WriteFile;
 
 std::string Xyz(const std::string& comment, int atoms, float spacing) {
   std::string text = std::to_string(atoms) + "\n" + comment + "\n";
@@ -29,7 +27,7 @@ std::string Xyz(const std::string& comment, int atoms, float spacing) {
 
 std::vector<std::string> Relative(const FolderScan& scan, const fs::path& root) {
   std::vector<std::string> out;
-  for (const fs::path& f : scan.files) out.push_back(fs::relative(f, root).generic_string());
+  for (const fs::path& f : scan.files) out.push_back(f.lexically_relative(root).generic_string());
   return out;
 }
 
@@ -38,7 +36,7 @@ TEST(FindMoleculeFiles, NameOrderDepthFirstHiddenLeftOutAndLimit) {
   const fs::path& root = scratch.path();
   for (const char* name : {"b.xyz", "a.sdf", "sub/c.pdb", "sub/deeper/d.cif", ".hidden.pdb",
                            "desktop.ini", "c.mol.gz"})
-    Write(root / name, "x");
+    WriteFile(root / name, "x");
   const std::vector<std::string> all = {"a.sdf", "b.xyz", "c.mol.gz", "sub/c.pdb",
                                         "sub/deeper/d.cif"};
   const FolderScan scan = FindMoleculeFiles(root);
@@ -61,12 +59,12 @@ TEST(FindMoleculeFiles, NameOrderDepthFirstHiddenLeftOutAndLimit) {
 TEST(FindMoleculeFiles, LinkLoopsAndDeepFoldersEnd) {
   const test::ScopedTempDir scratch("gd-scan-loops-");
   const fs::path& root = scratch.path();
-  Write(root / "a/one.xyz", "x");
+  WriteFile(root / "a/one.xyz", "x");
   fs::create_directory_symlink(root, root / "a/back_to_root");
   fs::create_symlink(root / "nothing", root / "a/dangling.pdb");
   fs::path deep = root / "z";
   for (int i = 0; i < kMaxFolderDepth + 5; ++i) deep /= "d";
-  Write(deep / "too_deep.xyz", "x");
+  WriteFile(deep / "too_deep.xyz", "x");
   const FolderScan scan = FindMoleculeFiles(root);
   ASSERT_EQ(scan.files.size(), 1u);
   EXPECT_EQ(scan.files[0].filename(), "one.xyz");
@@ -80,15 +78,15 @@ TEST(FindMoleculeFiles, LinkLoopsAndDeepFoldersEnd) {
 TEST(FindMoleculeFiles, LinksLeadingOutOfTheFolderAndEveryLimitEndTheWalk) {
   const test::ScopedTempDir scratch("gd-scan-bounds-");
   const fs::path root = scratch.path() / "mine";
-  Write(root / "a/one.xyz", "x");
-  Write(scratch.path() / "elsewhere/secret.xyz", "x");
+  WriteFile(root / "a/one.xyz", "x");
+  WriteFile(scratch.path() / "elsewhere/secret.xyz", "x");
   fs::create_directory_symlink("/", root / "b_system");
   fs::create_directory_symlink(scratch.path() / "elsewhere", root / "c_elsewhere");
   fs::create_directory_symlink(root / "a", root / "d_inside");  // inside: followed
   const FolderScan scan = FindMoleculeFiles(root);
   EXPECT_EQ(Relative(scan, root), (std::vector<std::string>{"a/one.xyz"}));
   ASSERT_EQ(scan.problems.size(), 3u);
-  EXPECT_NE(scan.problems[0].find("b_system: a link out of the molecule folder"),
+  EXPECT_NE(scan.problems[0].find("b_system: a link out of the molecule folder; not followed"),
             std::string::npos)
       << scan.problems[0];
   EXPECT_NE(scan.problems[2].find("d_inside: a folder already read"), std::string::npos);
@@ -100,7 +98,7 @@ TEST(FindMoleculeFiles, LinksLeadingOutOfTheFolderAndEveryLimitEndTheWalk) {
   EXPECT_EQ(noisy.problems.size(), kMaxScanProblemLines);
   EXPECT_EQ(noisy.problems.size() + noisy.problems_not_listed, 28u);
 
-  for (int i = 0; i < 5; ++i) Write(root / ("f" + std::to_string(i)) / "x.xyz", "x");
+  for (int i = 0; i < 5; ++i) WriteFile(root / ("f" + std::to_string(i)) / "x.xyz", "x");
   ScanLimits few_folders;
   few_folders.folders = 3;
   const FolderScan folders = FindMoleculeFiles(root, few_folders);
@@ -111,6 +109,90 @@ TEST(FindMoleculeFiles, LinksLeadingOutOfTheFolderAndEveryLimitEndTheWalk) {
   const FolderScan timed = FindMoleculeFiles(root, no_time);
   EXPECT_TRUE(timed.limit_reached);
   EXPECT_TRUE(timed.files.empty());
+}
+
+// Links to files are held to the folder as links to folders are: at the walk, and again at
+// the read, so a file swapped for a link after the walk is refused and nothing of what it
+// leads to is read or quoted.
+TEST(UserMolecules, LinksToFilesOutsideTheFolderAreNeitherListedNorRead) {
+  const test::ScopedTempDir scratch("gd-links-");
+  const fs::path root = scratch.path() / "mine";
+  const fs::path secret = scratch.path() / "elsewhere" / "secret.xyz";
+  WriteFile(secret, Xyz("SECRET TITLE", 2, 1.2f));
+  WriteFile(root / "a_inside.xyz", Xyz("inside", 2, 1.2f));
+  WriteFile(root / "sub" / "b_deeper.xyz", Xyz("deeper", 2, 1.2f));
+  WriteFile(root / "c_swapped.xyz", Xyz("swapped", 2, 1.2f));
+  fs::create_symlink(root / "a_inside.xyz", root / "d_link_inside.xyz");
+  fs::create_symlink(secret, root / "e_link_out.xyz");
+  fs::create_symlink("/etc/passwd", root / "f_passwd.pdb");
+  fs::create_symlink("../../elsewhere/secret.xyz", root / "sub" / "g_relative_out.xyz");
+  const FolderScan scan = FindMoleculeFiles(root);
+  EXPECT_EQ(Relative(scan, root),
+            (std::vector<std::string>{"a_inside.xyz", "c_swapped.xyz", "d_link_inside.xyz",
+                                      "sub/b_deeper.xyz"}));
+  std::string problems;
+  for (const auto& p : scan.problems) problems += p + "\n";
+  for (const char* link : {"e_link_out.xyz", "f_passwd.pdb", "g_relative_out.xyz"})
+    EXPECT_NE(
+        problems.find(std::string(link) + ": a link out of the molecule folder; not followed"),
+        std::string::npos)
+        << problems;
+
+  const test::ScopedTempDir log_dir("gd-links-log-");
+  const fs::path log = log_dir.path() / "log";
+  setenv("GLIMMERDRIFT_LOG", log.c_str(), 1);
+  UserMolecules mols;
+  mols.Load(root);
+  ASSERT_EQ(mols.Count(), 4);
+  // After the walk: a file and a folder swapped for links out.
+  fs::remove(root / "c_swapped.xyz");
+  fs::create_symlink(secret, root / "c_swapped.xyz");
+  fs::rename(root / "sub", scratch.path() / "moved_out");
+  fs::create_directory_symlink(scratch.path() / "moved_out", root / "sub");
+  EXPECT_TRUE(mols.Read(0));
+  EXPECT_FALSE(mols.Read(1));
+  const std::optional<Structure> linked = mols.Read(2);
+  ASSERT_TRUE(linked);
+  EXPECT_EQ(linked->title, "inside");
+  EXPECT_FALSE(mols.Read(3));
+  unsetenv("GLIMMERDRIFT_LOG");
+  std::ifstream in(log);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("c_swapped.xyz: a link out of the molecule folder; not read"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("b_deeper.xyz: a link out of the molecule folder; not read"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("SECRET"), std::string::npos) << text;
+  EXPECT_EQ(text.find("root:"), std::string::npos) << text;
+}
+
+// The check and the read are one: a part of the path that became a link after it was
+// resolved is not followed.
+TEST(ReadMoleculeBytesBeneath, APartSwappedForALinkIsNotFollowed) {
+  const test::ScopedTempDir scratch("gd-beneath-");
+  const fs::path folder = fs::canonical(scratch.path());
+  WriteFile(folder / "sub" / "x.xyz", "1\n\nC 0 0 0\n");
+  WriteFile(folder / "out" / "x.xyz", "1\nSECRET\nC 0 0 0\n");
+  EXPECT_EQ(ReadMoleculeBytesBeneath(folder, "sub/x.xyz"), "1\n\nC 0 0 0\n");
+  fs::create_symlink(folder / "out" / "x.xyz", folder / "link.xyz");
+  fs::create_directory_symlink(folder / "out", folder / "linked");
+  const std::pair<const char*, const char*> cases[] = {
+      {"link.xyz", "a link where a file or folder was; not followed"},
+      {"linked/x.xyz", "a link where a file or folder was; not followed"},
+      {"../gd-beneath-x/x.xyz", "not inside the folder"},
+      {"/etc/passwd", "not inside the folder"},
+      {"missing/x.xyz", "cannot be read (no such file)"},
+  };
+  for (const auto& [relative, error] : cases) {
+    try {
+      ReadMoleculeBytesBeneath(folder, relative);
+      ADD_FAILURE() << relative << " was read";
+    } catch (const StructureError& e) {
+      EXPECT_EQ(std::string(e.what()), error) << relative;
+    }
+  }
 }
 #endif
 
@@ -127,12 +209,12 @@ TEST(FileTitle, TheNameWithoutGzAndItsExtension) {
 TEST(UserMolecules, NamesFirstThenEachFileWhenPickedBadOnesLeftOut) {
   const test::ScopedTempDir scratch("gd-user-");
   const fs::path& root = scratch.path();
-  Write(
+  WriteFile(
       root / "a_records.sdf",
       std::string("first\n\n\n  2  0\n    0.0 0.0 0.0 C  0\n    1.1 0.0 0.0 O  0\nM  END\n$$$$\n") +
           "second\n\n\n  2  0\n    0.0 0.0 0.0 N  0\n    1.1 0.0 0.0 N  0\nM  END\n$$$$\n");
-  Write(root / "b_chain.xyz", Xyz("", 4, 1.5f));  // no comment: the file name is the title
-  Write(root / "c_bad.pdb", "ATOM      1  N   GLY A   1      -1.1x5   0.338   0.000\n");
+  WriteFile(root / "b_chain.xyz", Xyz("", 4, 1.5f));  // no comment: the file name is the title
+  WriteFile(root / "c_bad.pdb", "ATOM      1  N   GLY A   1      -1.1x5   0.338   0.000\n");
   UserMolecules mols;
   mols.Load(root);
   // Only names at first: one molecule a file, named after it.
@@ -160,7 +242,7 @@ TEST(UserMolecules, NamesFirstThenEachFileWhenPickedBadOnesLeftOut) {
 
   // A bad file is reported when picked and never offered again; so is one broken later.
   EXPECT_FALSE(mols.Read(2));
-  Write(root / "b_chain.xyz", "gone\n");
+  WriteFile(root / "b_chain.xyz", "gone\n");
   EXPECT_FALSE(mols.Read(1));
   EXPECT_EQ(std::vector<std::uint8_t>(mols.Usable().begin(), mols.Usable().end()),
             (std::vector<std::uint8_t>{1, 0, 0, 1}));
@@ -187,7 +269,7 @@ class UserModelTest : public test::SaverFixture {
   void StartWithChain(int atoms, float spacing) {
     const test::ScopedTempDir scratch("gd-user-model-");
     const fs::path& root = scratch.path();
-    Write(root / "chain.xyz", Xyz("my chain", atoms, spacing));
+    WriteFile(root / "chain.xyz", Xyz("my chain", atoms, spacing));
     form.MoleculeFilesOption = PathText(root);
     Start();
     form.UserMols.WaitIdle();
@@ -241,7 +323,7 @@ TEST_F(UserModelTest, ASmallStructureKeepsItsSize) {
 // is shown instead; the file's molecule goes next, as soon as it is read.
 TEST_F(UserModelTest, AMoleculeNotReadInItsTurnGivesWayAndGoesNext) {
   const test::ScopedTempDir scratch("gd-user-slow-");
-  Write(scratch.path() / "large.xyz", Xyz("large chain", 300000, 1.5f));
+  WriteFile(scratch.path() / "large.xyz", Xyz("large chain", 300000, 1.5f));
   form.MoleculeFilesOption = PathText(scratch.path());
   Start();
   random.RepeatInt(1);  // colours and looks: whatever the first entries give
@@ -267,7 +349,7 @@ TEST_F(UserModelTest, AMoleculeNotReadInItsTurnGivesWayAndGoesNext) {
 
 TEST_F(UserModelTest, ALargeModelIsBuiltASliceAFrameAndANewPickStopsIt) {
   const test::ScopedTempDir scratch("gd-user-slices-");
-  Write(scratch.path() / "chain.xyz", Xyz("chain", 6000, 1.5f));
+  WriteFile(scratch.path() / "chain.xyz", Xyz("chain", 6000, 1.5f));
   form.MoleculeFilesOption = PathText(scratch.path());
   Start();
   random.RepeatInt(1);  // colours and looks: whatever the first entries give
@@ -279,7 +361,7 @@ TEST_F(UserModelTest, ALargeModelIsBuiltASliceAFrameAndANewPickStopsIt) {
   EXPECT_FALSE(form.ModelReady);
   EXPECT_EQ(form.SphereCount(), 5000);
   EXPECT_TRUE(form.Timer1.Enabled());
-  EXPECT_EQ(form.Timer1.Interval(), 1);  // the next slice in the next frame
+  EXPECT_EQ(form.Timer1.Interval(), 1);      // the next slice in the next frame
   EXPECT_LT(form.MolCube->Scale.x, 0.001f);  // unseen until it is whole
 
   random.PushInts({test::kEthanol});
@@ -297,7 +379,7 @@ TEST(UserMoleculesLog, AFileNameCannotStartALogLine) {
   const test::ScopedTempDir scratch("gd-user-log-");
   const fs::path log = scratch.path() / "log";
   setenv("GLIMMERDRIFT_LOG", log.c_str(), 1);
-  Write(scratch.path() / "mine" / "x\nmolecule: FORGED.xyz", "not a molecule");
+  WriteFile(scratch.path() / "mine" / "x\nmolecule: FORGED.xyz", "not a molecule");
   UserMolecules mols;
   mols.Load(scratch.path() / "mine");
   EXPECT_FALSE(mols.Read(0));
