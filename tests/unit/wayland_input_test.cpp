@@ -3,6 +3,7 @@
 // compositor would send), and outputs turned into monitors.
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
+#include <wayland-client-protocol.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <optional>
@@ -191,6 +192,28 @@ TEST(WaylandOutputs, MonitorsInTheOutputsPixelsAtTheirScale) {
   }
   const Monitor placed = MonitorOf({640, 200, 800, 600, 0, 1, 800, 600}, 7, true);
   EXPECT_EQ(placed, (Monitor{640, 200, 800, 600, 96, true, 7}));
+}
+
+// A real monitor lists every mode it can show, the current one anywhere among them (test
+// compositors list one).
+TEST(WaylandOutputs, TheCurrentModeIsTheSizeWhereverItIsListed) {
+  constexpr std::uint32_t kCurrent = WL_OUTPUT_MODE_CURRENT, kPreferred = WL_OUTPUT_MODE_PREFERRED;
+  const struct {
+    std::uint32_t first, second, third;
+    int width, height;
+  } cases[] = {
+      {kCurrent | kPreferred, 0, 0, 3840, 2160},
+      {kPreferred, kCurrent, 0, 1920, 1080},
+      {kPreferred, 0, kCurrent, 640, 480},
+  };
+  for (const auto& c : cases) {
+    OutputInfo info;
+    TakeMode(info, c.first, 3840, 2160);
+    TakeMode(info, c.second, 1920, 1080);
+    TakeMode(info, c.third, 640, 480);
+    EXPECT_EQ(info.mode_width, c.width) << c.first << c.second << c.third;
+    EXPECT_EQ(info.mode_height, c.height) << c.first << c.second << c.third;
+  }
 }
 
 }  // namespace
