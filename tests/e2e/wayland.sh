@@ -2,13 +2,16 @@
 # The saver on a real Wayland compositor: sway headless (no GPU; the compositor composites
 # in software, the saver renders through EGL on llvmpipe) with a 640x400 output and a
 # 960x720 one at scale 2. One overlay-layer surface per output covering it with the model
-# in its middle (fullscreen toplevels with GLIMMERDRIFT_WAYLAND_SHELL=xdg); the scale-2
-# output drawn at its own pixels with the overlays at factor 2; idle inhibited per surface
-# while shown; a key on either output closes all with one close check; one instance per
-# Wayland display; an output plugged in while it runs gets a window, and one unplugged (on
-# a nested sway, whose outputs are windows that can be closed) is survived; the settings
-# dialog opens and OK stores; -backend x11 still runs through sway's XWayland; without a
-# compositor X11 takes over, and without either the error names both.
+# in its middle, above a fullscreen window (fullscreen toplevels with
+# GLIMMERDRIFT_WAYLAND_SHELL=xdg); the scale-2 output drawn at its own pixels with the
+# overlays at factor 2; idle inhibited per surface while shown; a key on either output
+# closes all with one close check; the pointer hidden, the wheel counted as on X11; one
+# instance per Wayland display; an output plugged in while it runs gets a window, and one
+# unplugged (on a nested sway, whose outputs are windows that can be closed) is survived;
+# the settings dialog opens, goes on two seconds after handing its folder to a file
+# manager that stays in the foreground, and OK stores; -backend x11 still runs through
+# sway's XWayland; without a compositor X11 takes over, and without either the error names
+# both.
 source "$(dirname "$0")/lib.sh" "$1"
 WL_TOOLS=(sway swaymsg grim wtype)
 source "$(dirname "$0")/wayland/compositor.sh"
@@ -16,7 +19,22 @@ source "$(dirname "$0")/wayland/compositor.sh"
 start_sway "output HEADLESS-1 mode 640x400 position 0 0
 output HEADLESS-2 mode 960x720 position 640 0 scale 2" 2
 
-# --- 1. Run mode on both outputs -------------------------------------------------------
+# --- 1. Run mode on both outputs, above a fullscreen window (a grey picture) -------------
+convert -size 64x40 xc:gray50 "$WORK/grey.png"
+chmod 644 "$WORK/grey.png"
+as_user weston-image "$WORK/grey.png" >>"$WORK/out" 2>&1 &
+GREY=$!
+PIDS+=($GREY)
+for _ in $(seq 50); do
+  as_user swaymsg -t get_tree | grep -q '"app_id": "org.freedesktop.weston.wayland-image"' && break
+  sleep 0.1
+done
+as_user swaymsg '[app_id="org.freedesktop.weston.wayland-image"] move to output HEADLESS-1, fullscreen enable' >/dev/null
+sleep 0.5
+shoot HEADLESS-1 grey
+read -r n _ _ < <(coloured_centre "$WORK/shots/grey.png" 640x400+0+0)
+[ "$(convert "$WORK/shots/grey.png" -crop 320x200+160+100 -format '%[fx:int(255*mean)]' info:)" \
+  -gt 100 ] && [ "$n" = 0 ] || fail "the grey picture does not fill HEADLESS-1"
 start_wl_saver /s
 wait_count "^first-frame:" 2 60
 grep -q "^backend: wayland wayland-1$" "$GLIMMERDRIFT_LOG" || fail "not on Wayland"
@@ -37,7 +55,8 @@ done
 sleep 6  # grown in
 shoot HEADLESS-1 run-1
 shoot HEADLESS-2 run-2
-# The middle of each output, below the name: the coloured model near the output's middle.
+# The middle of each output, below the name: the coloured model near the output's middle
+# (on HEADLESS-1 over the fullscreen picture, which a surface of the top layer stays under).
 check_model_at "$WORK/shots/run-1.png" 640x340+0+60 320 140 70
 check_model_at "$WORK/shots/run-2.png" 960x600+0+120 480 240 100
 # The name at factor 2: nothing inside the doubled margin, letters from (16, 16).
@@ -86,6 +105,8 @@ wait_exit "$SAVER" 10
 for output in HEADLESS-1 HEADLESS-2; do
   [ "$(count_log "^idle-inhibit: off $output$")" = 1 ] || fail "the inhibitor on $output stayed"
 done
+as_user swaymsg '[app_id="org.freedesktop.weston.wayland-image"] kill' >/dev/null
+wait_exit "$GREY" 10
 
 # --- 2. -root without XSCREENSAVER_WINDOW: every output, no input watched, SIGTERM ends it
 : >"$GLIMMERDRIFT_LOG"
@@ -125,13 +146,29 @@ wait_exit "$SAVER" 10
 [ "$(count_log "^close-check: asked")" = 1 ] || fail "not one close check for three windows"
 [ "$(count_log "^idle-inhibit: off")" = 3 ] || fail "not every inhibitor dropped"
 
-# --- 4. The settings dialog: Tab, Tab, Space unticks the first box; Enter stores ---------
+# --- 4. The settings dialog: its folder button with a file manager that stays in the
+# foreground (the dialog waits two seconds for it, then goes on); from there Tab, Tab, Tab,
+# Space untick the first box; Enter stores.
 : >"$GLIMMERDRIFT_LOG"
+mkdir -p "$WORK/openers"
+printf '#!/bin/sh\necho "$1" >>"%s/shots/opened"\nexec sleep 8\n' "$WORK" >"$WORK/openers/xdg-open"
+chmod 755 "$WORK/openers" "$WORK/openers/xdg-open"
+WL_ENV=(PATH="$WORK/openers:/usr/bin:/bin")
 start_wl_saver
+WL_ENV=()
 wait_log "^dialog: first-frame" 30
 grep -q "^dialog: shown 488x313$" "$GLIMMERDRIFT_LOG" || fail "the dialog is not 488x313"
 shoot HEADLESS-1 dialog
-as_user wtype -s 300 -k Tab -k Tab -k space
+# Back from OK to the folder button; Space held a tenth of a second, as a finger does: its
+# release comes while the dialog waits, and must not become a repeat that opens it again.
+as_user wtype -s 300 -M shift -k Tab -m shift -P space -s 100 -p space
+pressed_at=$SECONDS
+wait_log "^dialog: open folder " 10
+[ $((SECONDS - pressed_at)) -le 4 ] || fail "the dialog waited $((SECONDS - pressed_at)) s for the opener"
+sleep 0.5
+[ "$(cat "$WORK/shots/opened")" = "$XDG_DATA_HOME/glimmerdrift/molecules" ] ||
+  fail "xdg-open was started with: $(tr '\n' ' ' <"$WORK/shots/opened")"
+as_user wtype -s 300 -k Tab -k Tab -k Tab -k space
 wait_log "^dialog: tick 0 0$" 10
 as_user wtype -s 300 -k Return
 wait_log "^dialog: ok$" 10
@@ -150,8 +187,12 @@ if [ -x "$POINTER" ]; then
   start_wl_saver /s
   WL_ENV=()
   wait_count "^first-frame:" 2 60
-  as_user "$POINTER" sleep 800 move 0 0 sleep 500 click 1 sleep 1000 || fail "no virtual pointer"
-  still_running "$SAVER" || fail "the pointer's coming or a click closed the saver"
+  as_user "$POINTER" sleep 800 move 0 0 sleep 500 click 1 wheel 1 wheel -2 sleep 1000 ||
+    fail "no virtual pointer"
+  still_running "$SAVER" || fail "the pointer's coming, a click or the wheel closed the saver"
+  # A notch towards the user zooms out, as on X11 and Windows (-120 a notch).
+  [ "$(sed -n 's/^wheel: \(-\?[0-9]*\) .*/\1/p' "$GLIMMERDRIFT_LOG" | tr '\n' ' ')" = "-120 240 " ] ||
+    fail "the wheel gave: $(grep "^wheel:" "$GLIMMERDRIFT_LOG" | tr '\n' ' ')"
   grep -q "^wayland: seat with pointer$" "$GLIMMERDRIFT_LOG" || fail "no pointer seen"
   grep -q "wl_pointer@[0-9]*\.set_cursor([0-9]*, nil, 0, 0)" "$WORK/out" ||
     fail "the cursor was not hidden"
