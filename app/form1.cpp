@@ -148,6 +148,9 @@ void TForm1::OnKeyPress(char) {
 void TForm1::OnMouseWheel(int delta, ShiftState) {
   Guard([&] { FormMouseWheel(delta); });
   repaint_requested_ = true;
+  char line[48];
+  std::snprintf(line, sizeof line, "wheel: %d focal %.2f", delta, GLCamera1->FocalLength());
+  log::Line(line);
 }
 
 void TForm1::DetachWindow() {

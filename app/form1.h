@@ -209,6 +209,7 @@ class TForm1 final : public WindowEvents {
   bool ModelBuilding = false;  // Timer1 is adding the model's objects, a slice a frame
   std::size_t BuiltAtoms = 0, BuiltBonds = 0;
   Stopwatch BuildWatch;
+  double BuildCpuSeconds = 0;  // the slices' own, the frames drawn between them left out
   double AtomRadiusFactor = 0.7;
   float ScaleInEnd = -1.0f;
   std::uint8_t NameFadeState = 1;

@@ -4,6 +4,8 @@
 // the count again from its own time instead of hurrying to catch up.
 #pragma once
 
+#include "platform/platform.h"
+
 namespace gd {
 
 class FrameCap {
@@ -24,5 +26,10 @@ class FrameCap {
   double period_;
   double next_ = 0;
 };
+
+// The cap of `frames_per_second` (0 or less: none) for drawing into `window`: a cap equal
+// to the display's refresh is left to the swap, which then waits for it where the driver
+// can (the FrameCap returned is then unlimited); any other is kept by waiting.
+FrameCap ChooseFrameCap(double frames_per_second, Window* window);
 
 }  // namespace gd

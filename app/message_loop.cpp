@@ -8,17 +8,9 @@
 #include "platform/log.h"
 
 namespace gd {
-namespace {
 
-// Longest wait while paused, so a vanished host or a signal is noticed soon.
-constexpr double kIdleWaitSeconds = 0.25;
-
-// A cap equal to the display's refresh lets the swap wait for it, where the driver can;
-// any other cap is kept by waiting between frames.
-FrameCap ChooseFrameCap(TForm1& form) {
-  const double rate = form.SaverSettings.MaxFrameRate;
+FrameCap ChooseFrameCap(double rate, Window* window) {
   if (rate <= 0) return FrameCap();
-  Window* window = form.NativeWindow();
   const double refresh = window != nullptr ? window->RefreshRate() : 0;
   if (refresh > 0 && std::fabs(refresh - rate) < 1 && window->SetSwapInterval(1)) {
     log::Line("frame-cap: " + std::to_string(static_cast<int>(rate)) + " fps by the swap interval");
@@ -27,6 +19,11 @@ FrameCap ChooseFrameCap(TForm1& form) {
   log::Line("frame-cap: " + std::to_string(static_cast<int>(rate)) + " fps by sleeping");
   return FrameCap(rate);
 }
+
+namespace {
+
+// Longest wait while paused, so a vanished host or a signal is noticed soon.
+constexpr double kIdleWaitSeconds = 0.25;
 
 const TForm1* RunningForm(std::span<TForm1* const> forms) {
   for (const TForm1* form : forms)
@@ -54,7 +51,8 @@ double TimeToNextTimer(std::span<TForm1* const> forms) {
 // With `windows`, the forms follow the monitors that come and go between rounds.
 void Loop(std::span<TForm1* const> forms, SaverWindows* windows) {
   Platform& platform = forms.front()->platform;
-  FrameCap cap = ChooseFrameCap(*forms.front());
+  FrameCap cap =
+      ChooseFrameCap(forms.front()->SaverSettings.MaxFrameRate, forms.front()->NativeWindow());
   for (;;) {
     const TForm1* running = RunningForm(forms);
     if (running != nullptr && AnyDrawn(forms)) {

@@ -191,6 +191,7 @@ void TForm1::StartModelBuild() {
   ModelBuilding = true;
   BuiltAtoms = BuiltBonds = 0;
   BuildWatch = Stopwatch();
+  BuildCpuSeconds = 0;
   MolCube->Scale = {kStartScale, kStartScale, kStartScale};  // what is built so far stays unseen
 }
 
@@ -205,7 +206,7 @@ void TForm1::FinishModel() {
   ModelBuilding = false;
   ApplyElementColours();
   ApplyMassRadii();
-  const std::string build_time = BuildWatch.Text();
+  const std::string build_time = BuildWatch.Text(BuildCpuSeconds);
   MolCube->Scale = {kStartScale, kStartScale, kStartScale};
   ScaleInEnd = static_cast<float>(GLCadencer1.CurrentTime() + kGrowInSeconds);
   GLCadencer1.SetEnabled(true);
@@ -222,6 +223,7 @@ void TForm1::BuildModel() {
 }
 
 bool TForm1::BuildModelSlice(std::size_t objects) {
+  const double cpu = Stopwatch::CpuSeconds();
   for (; BuiltAtoms < Atoms.size() && objects > 0; ++BuiltAtoms, --objects) {
     auto* sphere = BallsCube1->AddNewChild<TGLSphere>();
     sphere->Material.MaterialLibrary = &GLMaterialLibrary1;
@@ -238,6 +240,7 @@ bool TForm1::BuildModelSlice(std::size_t objects) {
     SetRandomColour(tube->Material, random);
     tube->Tag = static_cast<int>(BuiltBonds);
   }
+  BuildCpuSeconds += Stopwatch::CpuSeconds() - cpu;
   return BuiltAtoms == Atoms.size() && BuiltBonds == Bonds.size();
 }
 

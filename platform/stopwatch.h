@@ -26,10 +26,14 @@ struct Stopwatch {
   std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
   double cpu = CpuSeconds();
   std::string Text() const {
+    return Text(CpuSeconds() - cpu);
+  }
+  // With the processor time counted by the caller (work done in parts, between others).
+  std::string Text(double cpu_seconds) const {
     char text[64];
     std::snprintf(text, sizeof text, "%.3f s (cpu %.3f s)",
                   std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(),
-                  CpuSeconds() - cpu);
+                  cpu_seconds);
     return text;
   }
 };

@@ -91,6 +91,12 @@ HeadlessWindow::~HeadlessWindow() {
   if (platform_.last_window == this) platform_.last_window = nullptr;
 }
 
+bool HeadlessWindow::SetSwapInterval(int interval) {
+  if (!platform_.swap_control) return false;
+  swap_interval = interval;
+  return true;
+}
+
 void HeadlessWindow::Show() {
   shown = true;
   events_.OnResize(width_, height_, width_);

@@ -52,7 +52,9 @@ class HeadlessPlatform final : public Platform {
 
   // The fake system.
   double now = 0;
-  double frame_cost = 0;  // added to every Sleep, as drawing would take
+  double frame_cost = 0;      // added to every Sleep, as drawing would take
+  double refresh_rate = 0;    // the windows' display, in Hz; 0: unknown
+  bool swap_control = false;  // windows take a swap interval
   int screen_width = 1024, screen_height = 768;
   std::vector<Monitor> monitors;            // none: one monitor covering the screen at 96 dpi
   MonitorEvents* monitor_events = nullptr;  // told of monitors the test plugs in or out
@@ -104,6 +106,8 @@ class HeadlessWindow final : public Window {
   void SetCursorHidden(bool hidden) override { cursor_hidden = hidden; }
   std::string RendererName() override { return "headless"; }
   bool FrameWanted() override { return frame_wanted; }
+  double RefreshRate() override { return platform_.refresh_rate; }
+  bool SetSwapInterval(int interval) override;
 
   // Changes the size as a user or host would.
   void Resize(int width, int height);
@@ -116,6 +120,7 @@ class HeadlessWindow final : public Window {
   bool cursor_hidden = false;
   int frames = 0;
   bool frame_wanted = true;  // false: covered, as by a lock screen
+  int swap_interval = 0;
 
  private:
   HeadlessPlatform& platform_;

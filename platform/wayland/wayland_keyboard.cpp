@@ -36,6 +36,35 @@ KeyDown TranslateKey(xkb_state* state, std::uint32_t keycode) {
   return down;
 }
 
+void KeyRepeat::SetRate(int rate, int delay_ms) {
+  interval_ = rate > 0 ? 1.0 / rate : 0;
+  delay_ = delay_ms > 0 ? delay_ms / 1000.0 : 0;
+  if (rate <= 0) Stop();
+}
+
+void KeyRepeat::Key(std::uint32_t keycode, bool pressed, bool repeats, double now) {
+  if (!pressed) {
+    if (keycode == key_) Stop();
+  } else if (interval_ > 0 && repeats) {
+    key_ = keycode;
+    next_ = now + delay_;
+  } else {
+    Stop();
+  }
+}
+
+std::optional<double> KeyRepeat::Next() const {
+  if (key_ == 0) return std::nullopt;
+  return next_;
+}
+
+std::uint32_t KeyRepeat::Due(double now) {
+  if (key_ == 0 || now < next_) return 0;
+  // One repeat however late the loop is, as X's autorepeat never sends a burst.
+  next_ = now + interval_;
+  return key_;
+}
+
 const wl_keyboard_listener WaylandKeyboard::kListener = {
     .keymap = HandleKeymap,
     .enter = HandleEnter,
@@ -71,19 +100,17 @@ ShiftState WaylandKeyboard::Held() const {
 void WaylandKeyboard::Forget(wl_surface* surface) {
   if (focus_ != surface) return;
   focus_ = nullptr;
-  StopRepeat();
+  repeat_.Stop();
 }
 
 std::optional<double> WaylandKeyboard::NextRepeat() const {
-  if (repeat_key_ == 0) return std::nullopt;
-  return next_repeat_;
+  return repeat_.Next();
 }
 
 void WaylandKeyboard::Repeat(double now) {
-  if (repeat_key_ == 0 || now < next_repeat_ || state_ == nullptr) return;
-  // One repeat however late the loop is, as X's autorepeat never sends a burst.
-  next_repeat_ = now + repeat_interval_;
-  events_.OnKeyDown(focus_, TranslateKey(state_, repeat_key_));
+  if (state_ == nullptr) return;
+  if (const std::uint32_t key = repeat_.Due(now))
+    events_.OnKeyDown(focus_, TranslateKey(state_, key));
 }
 
 void WaylandKeyboard::HandleKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd,
@@ -106,7 +133,7 @@ void WaylandKeyboard::HandleKeymap(void* data, wl_keyboard*, uint32_t format, in
   xkb_keymap_unref(self->keymap_);
   self->keymap_ = keymap;
   self->state_ = xkb_state_new(keymap);
-  self->StopRepeat();
+  self->repeat_.Stop();
 }
 
 void WaylandKeyboard::HandleEnter(void* data, wl_keyboard*, uint32_t, wl_surface* surface,
@@ -117,29 +144,18 @@ void WaylandKeyboard::HandleEnter(void* data, wl_keyboard*, uint32_t, wl_surface
 void WaylandKeyboard::HandleLeave(void* data, wl_keyboard*, uint32_t, wl_surface*) {
   auto* self = static_cast<WaylandKeyboard*>(data);
   self->focus_ = nullptr;
-  self->StopRepeat();
+  self->repeat_.Stop();
 }
 
 void WaylandKeyboard::HandleKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key,
                                 uint32_t state) {
   auto* self = static_cast<WaylandKeyboard*>(data);
+  if (self->state_ == nullptr) return;    // no keymap yet: nothing repeats either
   const std::uint32_t keycode = key + 8;  // evdev to xkb
-  if (state == WL_KEYBOARD_KEY_STATE_PRESSED) {
-    self->Press(keycode);
-  } else if (keycode == self->repeat_key_) {
-    self->StopRepeat();
-  }
-}
-
-void WaylandKeyboard::Press(std::uint32_t keycode) {
-  if (state_ == nullptr) return;
-  if (repeat_interval_ > 0 && xkb_keymap_key_repeats(keymap_, keycode)) {
-    repeat_key_ = keycode;
-    next_repeat_ = posix::MonotonicSeconds() + repeat_delay_;
-  } else {
-    StopRepeat();
-  }
-  events_.OnKeyDown(focus_, TranslateKey(state_, keycode));
+  const bool pressed = state == WL_KEYBOARD_KEY_STATE_PRESSED;
+  self->repeat_.Key(keycode, pressed, xkb_keymap_key_repeats(self->keymap_, keycode),
+                    posix::MonotonicSeconds());
+  if (pressed) self->events_.OnKeyDown(self->focus_, TranslateKey(self->state_, keycode));
 }
 
 void WaylandKeyboard::HandleModifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed,
@@ -150,10 +166,7 @@ void WaylandKeyboard::HandleModifiers(void* data, wl_keyboard*, uint32_t, uint32
 }
 
 void WaylandKeyboard::HandleRepeatInfo(void* data, wl_keyboard*, int32_t rate, int32_t delay) {
-  auto* self = static_cast<WaylandKeyboard*>(data);
-  self->repeat_interval_ = rate > 0 ? 1.0 / rate : 0;
-  self->repeat_delay_ = delay > 0 ? delay / 1000.0 : 0;
-  if (rate <= 0) self->StopRepeat();
+  static_cast<WaylandKeyboard*>(data)->repeat_.SetRate(rate, delay);
 }
 
 }  // namespace gd::wayland

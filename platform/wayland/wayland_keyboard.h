@@ -29,6 +29,29 @@ struct KeyDown {
 // evdev code + 8). Pure apart from reading the state; the tests build states by hand.
 KeyDown TranslateKey(xkb_state* state, std::uint32_t keycode);
 
+// Which key repeats and when its next key-down is due: the key pressed last, if its keymap
+// lets it repeat, from the compositor's delay on at its rate, until it is released, another
+// key is pressed or the focus goes. Pure: the tests drive it with their own times.
+class KeyRepeat {
+ public:
+  // wl_keyboard.repeat_info: `rate` a second (0: none) after `delay_ms`.
+  void SetRate(int rate, int delay_ms);
+  // A key (xkb keycode) pressed or released at `now`; `repeats` as the keymap says.
+  void Key(std::uint32_t keycode, bool pressed, bool repeats, double now);
+  void Stop() { key_ = 0; }
+  // When the next repeat is due; nothing while no key repeats.
+  std::optional<double> Next() const;
+  // The key whose repeat is due by `now`, the next one an interval later; 0: none.
+  std::uint32_t Due(double now);
+
+ private:
+  // X's usual 25 a second after 600 ms until the compositor tells.
+  double interval_ = 1.0 / 25;
+  double delay_ = 0.6;
+  std::uint32_t key_ = 0;  // 0: none
+  double next_ = 0;
+};
+
 class KeyboardEvents {
  public:
   virtual ~KeyboardEvents() = default;
@@ -62,8 +85,6 @@ class WaylandKeyboard {
   static void HandleModifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed,
                               uint32_t latched, uint32_t locked, uint32_t group);
   static void HandleRepeatInfo(void* data, wl_keyboard*, int32_t rate, int32_t delay);
-  void Press(std::uint32_t keycode);
-  void StopRepeat() { repeat_key_ = 0; }
 
   wl_keyboard* keyboard_;
   KeyboardEvents& events_;
@@ -71,11 +92,7 @@ class WaylandKeyboard {
   xkb_keymap* keymap_ = nullptr;
   xkb_state* state_ = nullptr;
   wl_surface* focus_ = nullptr;
-  // The compositor's repeat rate: X's usual 25 a second after 600 ms until it tells.
-  double repeat_interval_ = 1.0 / 25;
-  double repeat_delay_ = 0.6;
-  std::uint32_t repeat_key_ = 0;  // xkb keycode; 0: none
-  double next_repeat_ = 0;
+  KeyRepeat repeat_;
 };
 
 }  // namespace gd::wayland

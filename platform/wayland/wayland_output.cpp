@@ -46,6 +46,12 @@ Monitor MonitorOf(const OutputInfo& info, std::uint32_t id, bool primary) {
   return monitor;
 }
 
+void TakeMode(OutputInfo& info, std::uint32_t flags, int width, int height) {
+  if ((flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
+  info.mode_width = width;
+  info.mode_height = height;
+}
+
 //-----------------------------------------------------------------------------------------
 // The protocol objects
 //-----------------------------------------------------------------------------------------
@@ -97,10 +103,7 @@ void WaylandOutput::HandleGeometry(void* data, wl_output*, int32_t x, int32_t y,
 
 void WaylandOutput::HandleMode(void* data, wl_output*, uint32_t flags, int32_t width,
                                int32_t height, int32_t) {
-  if ((flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
-  auto* self = static_cast<WaylandOutput*>(data);
-  self->info_.mode_width = width;
-  self->info_.mode_height = height;
+  TakeMode(static_cast<WaylandOutput*>(data)->info_, flags, width, height);
 }
 
 void WaylandOutput::HandleScale(void* data, wl_output*, int32_t factor) {

@@ -32,6 +32,9 @@ int PixelHeight(const OutputInfo& info);
 // 96 times the output's scale, fractional where the logical size tells it.
 int DpiOf(const OutputInfo& info);
 Monitor MonitorOf(const OutputInfo& info, std::uint32_t id, bool primary);
+// One wl_output.mode event (`flags` wl_output_mode's): a monitor lists every mode it can
+// show, and only the current one is its size.
+void TakeMode(OutputInfo& info, std::uint32_t flags, int width, int height);
 
 class WaylandPlatform;
 

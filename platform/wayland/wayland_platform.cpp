@@ -334,7 +334,14 @@ bool WaylandPlatform::ProcessMessages() {
     Quit();
   }
   if (display_ != nullptr && !Pump(0, true)) ConnectionLost();
-  if (keyboard_ != nullptr) keyboard_->Repeat(Now());
+  const std::optional<double> repeat =
+      keyboard_ != nullptr ? keyboard_->NextRepeat() : std::nullopt;
+  if (repeat && *repeat <= Now()) {
+    // A handler that held the loop (the dialog waiting for a file manager) may have left
+    // the key's release unread: read it before repeating the key.
+    if (display_ != nullptr && !Pump(0, true)) ConnectionLost();
+    if (keyboard_ != nullptr) keyboard_->Repeat(Now());
+  }
   FollowLock();
   DeliverCloses();
   return !quit_;

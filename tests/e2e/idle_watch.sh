@@ -21,12 +21,19 @@ PIDS+=($WATCHER)
 wait_log "^idle: watching via MIT-SCREEN-SAVER, 3 s$" 10
 watching_at=$(now)
 
+# Starts the idle time after the last input, neither sooner nor a whole idle time after
+# the watcher's own first wait (which began before that input); in run mode with the
+# options given to the watcher.
+while ! waited_since "$watching_at" 0.5; do sleep 0.05; done
+xdotool mousemove 600 400
+input_at=$(now)
+wait_count "^idle: starting saver" 1 20
+waited_since "$input_at" 2 || fail "started before 3 idle seconds"
+! waited_since "$input_at" 4.5 || fail "started $(awk -v n="$(now)" -v t="$input_at" \
+  'BEGIN { print n - t }') s after the last input, not 3"
+wait_count "^first-frame:" 1 20
 # A second watcher for the same display says so and ends with its own code.
 second_watcher_refused "$DISPLAY"
-
-# Starts after the idle time, in run mode with the options given to the watcher.
-wait_count "^first-frame:" 1 20
-waited_since "$watching_at" 2 || fail "started before 3 idle seconds"
 grep -q "^mode: run" "$GLIMMERDRIFT_LOG" || fail "the saver is not in run mode"
 grep -q "^frame-cap: 30 fps" "$GLIMMERDRIFT_LOG" || fail "the saver did not get -max-fps 30"
 [ "$(saver_timeout)" = 600 ] || fail "the X screen saver was switched off while the saver shows"

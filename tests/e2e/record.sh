@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The recorder: --record into a WebP, a PNG and a folder without any display; the same seed
-# giving the same clip; the GLX fallback drawing the same pixels as EGL; clear errors for
-# bad options and unwritable places; Ctrl+C leaving nothing behind; a progress line only
-# on a terminal.
+# giving the same clip; --quality reaching the encoder; the GLX fallback drawing the same
+# pixels as EGL; clear errors for bad options and unwritable places; Ctrl+C leaving nothing
+# behind; a progress line only on a terminal.
 source "$(dirname "$0")/lib.sh"
 cd "$WORK"
 unset DISPLAY
@@ -39,6 +39,11 @@ record again.webp --seconds 1 --fps 10 "${SMALL[@]}"
 cmp -s clip.webp again.webp || fail "the same seed gave two different clips"
 record other.webp --seconds 1 --fps 10 --size 320x180 --seed 43 -molecules caffeine
 ! cmp -s clip.webp other.webp || fail "seeds 42 and 43 gave the same clip"
+# --quality reaches the encoder: at 10 the same frames take far fewer bytes than at 100.
+record q10.webp --seconds 0.3 --fps 10 --quality 10 "${SMALL[@]}"
+record q100.webp --seconds 0.3 --fps 10 --quality 100 "${SMALL[@]}"
+low=$(stat -c %s q10.webp) high=$(stat -c %s q100.webp)
+[ $((2 * low)) -lt "$high" ] || fail "--quality 10 gave $low bytes and --quality 100 $high"
 
 # --- A PNG is the last frame of the folder of PNGs ---------------------------------------
 record last.png --seconds 2 --fps 5 "${SMALL[@]}"

@@ -54,9 +54,13 @@ start_saver -molecule-files "$FOLDER" /s
 wait_log "^molecule: HELIX BUNDLE OF 100000 ATOMS (100000 atoms, 99000 bonds)" 60
 wait_log "^first-frame:" 30
 # Processor time: a loaded machine makes the wall time longer, not the work.
+# (In run mode the build's line ends with the monitor it was built for.)
 read_s=$(sed -n 's/^molecule-file: read .* (cpu \([0-9.]*\) s)$/\1/p' "$GLIMMERDRIFT_LOG")
-build_s=$(sed -n 's/^molecule: HELIX .* (cpu \([0-9.]*\) s)$/\1/p' "$GLIMMERDRIFT_LOG")
+build_s=$(sed -n 's/^molecule: HELIX .* (cpu \([0-9.]*\) s)\( monitor [0-9]*\)\?$/\1/p' \
+  "$GLIMMERDRIFT_LOG")
 echo "100,000 atoms: read and bonded in $read_s s, built in $build_s s of processor time"
+[[ $read_s =~ ^[0-9]+\.[0-9]+$ && $build_s =~ ^[0-9]+\.[0-9]+$ ]] ||
+  fail "no processor time of the read ('$read_s') or the build ('$build_s') in the log"
 awk -v r="$read_s" -v b="$build_s" 'BEGIN { exit !(r < 1 && b < 1) }' ||
   fail "reading ($read_s s) or building ($build_s s) took a second or more"
 # The bundle grows in the middle of the screen (slowly when frames are slow): lit pixels.

@@ -2,14 +2,17 @@
 # The saver on a real Wayland compositor: sway headless (no GPU; the compositor composites
 # in software, the saver renders through EGL on llvmpipe) with a 640x400 output and a
 # 960x720 one at scale 2. One overlay-layer surface per output covering it with the model
-# in its middle (fullscreen toplevels with GLIMMERDRIFT_WAYLAND_SHELL=xdg); the scale-2
-# output drawn at its own pixels with the overlays at factor 2; no idle inhibitor in run
-# mode (the compositor's idle timers go on), one per surface for -root; a key on either output closes all with one close check; one instance per
-# Wayland display; an output plugged in while it runs gets a window, and one unplugged (on
-# a nested sway, whose outputs are windows that can be closed) is survived; the settings
-# dialog opens and OK stores; -backend x11 still runs through sway's XWayland; without a
-# compositor X11 takes over, and without either the error names both. Keys come from a
-# virtual keyboard there from the start.
+# in its middle, above a fullscreen window (fullscreen toplevels with
+# GLIMMERDRIFT_WAYLAND_SHELL=xdg); the scale-2 output drawn at its own pixels with the
+# overlays at factor 2; no idle inhibitor in run mode (the compositor's idle timers go on),
+# one per surface for -root; a key on either output closes all with one close check; the
+# pointer hidden, the wheel counted as on X11; one instance per Wayland display; an output
+# plugged in while it runs gets a window, and one unplugged (on a nested sway, whose outputs
+# are windows that can be closed) is survived; the settings dialog opens, goes on two
+# seconds after handing its folder to a file manager that stays in the foreground, and OK
+# stores; -backend x11 still runs through sway's XWayland; without a compositor X11 takes
+# over, and without either the error names both. Keys come from a virtual keyboard there
+# from the start.
 source "$(dirname "$0")/lib.sh" "$1"
 WL_TOOLS=(sway swaymsg grim)
 source "$(dirname "$0")/wayland/compositor.sh"
@@ -23,7 +26,22 @@ wait_keyboard() {
   wait_log "^wayland: seat with keyboard" 10
 }
 
-# --- 1. Run mode on both outputs -------------------------------------------------------
+# --- 1. Run mode on both outputs, above a fullscreen window (a grey picture) -------------
+convert -size 64x40 xc:gray50 "$WORK/grey.png"
+chmod 644 "$WORK/grey.png"
+as_user weston-image "$WORK/grey.png" >>"$WORK/out" 2>&1 &
+GREY=$!
+PIDS+=($GREY)
+for _ in $(seq 50); do
+  as_user swaymsg -t get_tree | grep -q '"app_id": "org.freedesktop.weston.wayland-image"' && break
+  sleep 0.1
+done
+as_user swaymsg '[app_id="org.freedesktop.weston.wayland-image"] move to output HEADLESS-1, fullscreen enable' >/dev/null
+sleep 0.5
+shoot HEADLESS-1 grey
+read -r n _ _ < <(coloured_centre "$WORK/shots/grey.png" 640x400+0+0)
+[ "$(convert "$WORK/shots/grey.png" -crop 320x200+160+100 -format '%[fx:int(255*mean)]' info:)" \
+  -gt 100 ] && [ "$n" = 0 ] || fail "the grey picture does not fill HEADLESS-1"
 start_wl_saver /s
 wait_count "^first-frame:" 2 60
 grep -q "^backend: wayland wayland-1$" "$GLIMMERDRIFT_LOG" || fail "not on Wayland"
@@ -42,7 +60,8 @@ grep -q "^overlay: scale 2 at 192 dpi monitor 1$" "$GLIMMERDRIFT_LOG" || fail "s
 sleep 6  # grown in
 shoot HEADLESS-1 run-1
 shoot HEADLESS-2 run-2
-# The middle of each output, below the name: the coloured model near the output's middle.
+# The middle of each output, below the name: the coloured model near the output's middle
+# (on HEADLESS-1 over the fullscreen picture, which a surface of the top layer stays under).
 check_model_at "$WORK/shots/run-1.png" 640x340+0+60 320 140 70
 check_model_at "$WORK/shots/run-2.png" 960x600+0+120 480 240 100
 # The name at factor 2: nothing inside the doubled margin, letters from (16, 16).
@@ -91,6 +110,8 @@ wait_exit "$SAVER" 10
 [ "$EXIT_CODE" = 0 ] || fail "ended with $EXIT_CODE after a key"
 [ "$(count_log "^close-check: asked")" = 1 ] || fail "not one close check"
 ! grep -q "^saver-flag: restored" "$GLIMMERDRIFT_LOG" || fail "run mode switched the flag"
+as_user swaymsg '[app_id="org.freedesktop.weston.wayland-image"] kill' >/dev/null
+wait_exit "$GREY" 10
 
 # --- 2. -root without XSCREENSAVER_WINDOW: every output, no input watched, SIGTERM ends it
 : >"$GLIMMERDRIFT_LOG"
@@ -132,14 +153,35 @@ wait_exit "$SAVER" 10
 [ "$(count_log "^close-check: asked")" = 1 ] || fail "not one close check for three windows"
 ! grep -q "^idle-inhibit:" "$GLIMMERDRIFT_LOG" || fail "run mode held idle off"
 
-# --- 4. The settings dialog: Tab, Tab, Space unticks the first box; Enter stores ---------
+# --- 4. The settings dialog: its folder button with a file manager that stays in the
+# foreground (the dialog waits two seconds for it, then goes on); from there Tab, Tab, Tab,
+# Space untick the first box; Enter stores.
 : >"$GLIMMERDRIFT_LOG"
+mkdir -p "$WORK/openers"
+printf '#!/bin/sh\necho "$1" >>"%s/shots/opened"\nexec sleep 8\n' "$WORK" >"$WORK/openers/xdg-open"
+chmod 755 "$WORK/openers" "$WORK/openers/xdg-open"
+WL_ENV=(PATH="$WORK/openers:/usr/bin:/bin")
 start_wl_saver
+WL_ENV=()
 wait_log "^dialog: first-frame" 30
 grep -q "^dialog: shown 488x313$" "$GLIMMERDRIFT_LOG" || fail "the dialog is not 488x313"
 shoot HEADLESS-1 dialog
+# Back from OK to the folder button; Space held a tenth of a second, as a finger does: its
+# release comes while the dialog waits, and must not become a repeat that opens it again.
 wait_keyboard
-input key Tab Tab space
+input press Shift_L
+input key Tab
+input release Shift_L
+input press space
+sleep 0.1
+input release space
+pressed_at=$SECONDS
+wait_log "^dialog: open folder " 10
+[ $((SECONDS - pressed_at)) -le 4 ] || fail "the dialog waited $((SECONDS - pressed_at)) s for the opener"
+sleep 0.5
+[ "$(cat "$WORK/shots/opened")" = "$XDG_DATA_HOME/glimmerdrift/molecules" ] ||
+  fail "xdg-open was started with: $(tr '\n' ' ' <"$WORK/shots/opened")"
+input key Tab Tab Tab space
 wait_log "^dialog: tick 0 0$" 10
 input key Return
 wait_log "^dialog: ok$" 10
@@ -149,7 +191,7 @@ STORE=$XDG_CONFIG_HOME/glimmerdrift/Software/Glimmerdrift.reg
 grep -q '^"ArrayIsShowRes"=hex:00,01,01,' "$STORE" || fail "OK did not store the ticks"
 
 # --- 5. The pointer (a virtual one, plugged in while the saver runs): hidden over the
-# saver; a click closes nothing, as on X11; three pixels of motion close it.
+# saver; a click and the wheel close nothing, as on X11; three pixels of motion close it.
 : >"$GLIMMERDRIFT_LOG"
 : >"$WORK/out"
 WL_ENV=(WAYLAND_DEBUG=client)  # the requests, on stderr
@@ -160,14 +202,20 @@ start_input pointer
 wait_log "^wayland: seat with keyboard pointer$" 10
 input move 0 0
 input click 1
+input wheel 1
+input wheel -2
 for _ in $(seq 100); do
-  grep -q "wl_pointer@[0-9]*\.set_cursor([0-9]*, nil, 0, 0)" "$WORK/out" && break
+  grep -q "wl_pointer@[0-9]*\.set_cursor([0-9]*, nil, 0, 0)" "$WORK/out" &&
+    [ "$(count_log "^wheel:")" -ge 2 ] && break
   sleep 0.1
 done
 grep -q "wl_pointer@[0-9]*\.set_cursor([0-9]*, nil, 0, 0)" "$WORK/out" ||
   fail "the cursor was not hidden"
 sleep 1
-still_running "$SAVER" || fail "the pointer's coming or a click closed the saver"
+still_running "$SAVER" || fail "the pointer's coming, a click or the wheel closed the saver"
+# A notch towards the user zooms out, as on X11 and Windows (-120 a notch).
+[ "$(sed -n 's/^wheel: \(-\?[0-9]*\) .*/\1/p' "$GLIMMERDRIFT_LOG" | tr '\n' ' ')" = "-120 240 " ] ||
+  fail "the wheel gave: $(grep "^wheel:" "$GLIMMERDRIFT_LOG" | tr '\n' ' ')"
 input move 3 3
 wait_exit "$SAVER" 10
 [ "$EXIT_CODE" = 0 ] || fail "ended with $EXIT_CODE after the pointer moved"

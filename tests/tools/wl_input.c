@@ -5,7 +5,7 @@
 //   glimmerdrift_wl_input DEVICE...     keyboard, pointer or both
 //
 //   key NAME...    each key pressed and released (an X keysym name: a, Left, Return)
-//   press NAME     a key pressed and held
+//   press NAME     a key pressed and held (Shift_L, Control_L: a modifier while held)
 //   release NAME   a held key let go
 //   move DX DY     a relative motion
 //   click N        button N (1 left, 2 middle, 3 right) pressed and released
@@ -36,6 +36,7 @@ static struct zwlr_virtual_pointer_manager_v1* pointer_manager;
 static struct zwp_virtual_keyboard_v1* keyboard;
 static struct zwlr_virtual_pointer_v1* pointer;
 static struct xkb_keymap* keymap;
+static struct xkb_state* key_state;  // what the held keys make of the modifiers
 
 static void Global(void* data, struct wl_registry* registry, uint32_t name, const char* interface,
                    uint32_t version) {
@@ -74,6 +75,8 @@ static int MakeKeyboard(void) {
   keymap = xkb_keymap_new_from_names(context, NULL, XKB_KEYMAP_COMPILE_NO_FLAGS);
   xkb_context_unref(context);
   if (keymap == NULL) return 0;
+  key_state = xkb_state_new(keymap);
+  if (key_state == NULL) return 0;
   char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
   if (text == NULL) return 0;
   const size_t size = strlen(text) + 1;
@@ -100,13 +103,21 @@ static int KeyCode(const char* name) {
   return -1;
 }
 
-// One key's state change; false when the name is no key or there is no keyboard.
+// One key's state change; false when the name is no key or there is no keyboard. A
+// virtual keyboard states its modifiers itself, so a held Shift is sent as one.
 static int SendKey(const char* name, int pressed) {
   const int code = keyboard != NULL ? KeyCode(name) : -1;
   if (code < 0) return 0;
   zwp_virtual_keyboard_v1_key(
       keyboard, Millis(), (uint32_t)code,
       pressed ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+  if (xkb_state_update_key(key_state, (xkb_keycode_t)code + 8, pressed ? XKB_KEY_DOWN : XKB_KEY_UP) &
+      XKB_STATE_MODS_EFFECTIVE)
+    zwp_virtual_keyboard_v1_modifiers(
+        keyboard, xkb_state_serialize_mods(key_state, XKB_STATE_MODS_DEPRESSED),
+        xkb_state_serialize_mods(key_state, XKB_STATE_MODS_LATCHED),
+        xkb_state_serialize_mods(key_state, XKB_STATE_MODS_LOCKED),
+        xkb_state_serialize_layout(key_state, XKB_STATE_LAYOUT_EFFECTIVE));
   return 1;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/message_loop.h"
+#include "platform/headless/headless_platform.h"
 #include "saver_fixture.h"
 
 namespace gd {
@@ -23,6 +24,35 @@ TEST(FrameCap, FramesAreDueOnePeriodApartAndALateOneRestartsTheCount) {
   EXPECT_NEAR(cap.Remaining(1.052), 0.048, 1e-9);
   cap.FrameDrawn(1.5);  // far behind: counted again from now, no burst of frames
   EXPECT_NEAR(cap.Remaining(1.5), 0.05, 1e-9);
+}
+
+// Only a cap equal to the display's refresh is left to the swap interval, where the driver
+// takes one: 30 on a 60 Hz display is kept by waiting.
+TEST(FrameCap, TheSwapIntervalKeepsOnlyACapEqualToTheRefresh) {
+  struct : WindowEvents {
+    void OnResize(int, int, int) override {}
+  } events;
+  const struct {
+    double cap, refresh;
+    bool swap_control;
+    bool waits;  // the loop waits between frames
+    int swap_interval;
+  } cases[] = {
+      {60, 60, true, false, 1}, {60, 59.94, true, false, 1}, {30, 60, true, true, 0},
+      {120, 60, true, true, 0}, {60, 75, true, true, 0},     {60, 60, false, true, 0},
+      {60, 0, true, true, 0},   {0, 60, true, false, 0},
+  };
+  for (const auto& c : cases) {
+    HeadlessPlatform platform;
+    platform.refresh_rate = c.refresh;
+    platform.swap_control = c.swap_control;
+    const std::unique_ptr<Window> window = platform.CreateWindow({}, events);
+    const FrameCap cap = ChooseFrameCap(c.cap, window.get());
+    EXPECT_EQ(cap.Limited(), c.waits)
+        << c.cap << " fps at " << c.refresh << " Hz " << c.swap_control;
+    EXPECT_EQ(platform.last_window->swap_interval, c.swap_interval)
+        << c.cap << " fps at " << c.refresh << " Hz " << c.swap_control;
+  }
 }
 
 // The loop on the headless clock, each 1 ms sleep costing 4 ms more as drawing would: the

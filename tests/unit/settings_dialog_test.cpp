@@ -394,7 +394,8 @@ TEST_F(DialogTest, TheFolderLineCountsTheUsersMoleculesAndItsButtonMakesAndOpens
   TForm2& one = Open();
   EXPECT_EQ(one.LabelMoleculeCount.Caption, "1 molecule file in");
   Click({one.ButtonMoleculeFolder.Left + 10, one.ButtonMoleculeFolder.Top + 10});
-  EXPECT_EQ(platform.opened_folders.back(), mine.string());
+  EXPECT_TRUE(platform.errors.empty()) << platform.errors.front();
+  EXPECT_EQ(platform.opened_folders, (std::vector<std::string>{mine.string(), mine.string()}));
 }
 
 TEST_F(DialogTest, EnterPressesTheFocusedPushButtonAndOtherwiseOk) {

@@ -3,9 +3,12 @@
 // compositor would send), and outputs turned into monitors.
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
+#include <wayland-client-protocol.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/wayland/wayland_keyboard.h"
 #include "platform/wayland/wayland_output.h"
@@ -109,6 +112,60 @@ TEST(WaylandKeys, OtherScriptsTypeTheirCodePageCharacters) {
   EXPECT_EQ(ru.Press(KEY_F5).key, 0x74);
 }
 
+// Wayland sends no repeats: the key pressed last repeats until it is released, another key
+// is pressed or the focus goes (a test's virtual keyboard going away hides a missed release).
+TEST(WaylandKeys, TheKeyPressedLastRepeatsUntilItsRelease) {
+  constexpr std::uint32_t kLeft = KEY_LEFT + 8, kA = KEY_A + 8, kShift = KEY_LEFTSHIFT + 8;
+  struct Step {
+    double at;
+    std::uint32_t key;
+    bool pressed, repeats;
+  };
+  const struct {
+    const char* what;
+    std::vector<Step> steps;
+    std::optional<double> next;  // when the next repeat is due after the steps
+  } cases[] = {
+      {"held", {{0, kLeft, true, true}}, 0.6},
+      {"released", {{0, kLeft, true, true}, {0.3, kLeft, false, true}}, std::nullopt},
+      {"another key released", {{0, kLeft, true, true}, {0.3, kA, false, true}}, 0.6},
+      {"the first of two released",
+       {{0, kLeft, true, true}, {0.2, kA, true, true}, {0.3, kLeft, false, true}},
+       0.8},
+      {"both released",
+       {{0, kLeft, true, true},
+        {0.2, kA, true, true},
+        {0.3, kLeft, false, true},
+        {0.4, kA, false, true}},
+       std::nullopt},
+      {"a key that does not repeat pressed",
+       {{0, kLeft, true, true}, {0.2, kShift, true, false}},
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    KeyRepeat repeat;
+    for (const Step& s : c.steps) repeat.Key(s.key, s.pressed, s.repeats, s.at);
+    EXPECT_EQ(repeat.Next(), c.next) << c.what;
+  }
+
+  // At the compositor's rate after its delay, one repeat however late the loop is; a
+  // release ends it.
+  KeyRepeat repeat;
+  repeat.SetRate(20, 250);
+  repeat.Key(kLeft, true, true, 10);
+  EXPECT_EQ(repeat.Due(10.2), 0u);
+  EXPECT_EQ(repeat.Due(10.25), kLeft);
+  EXPECT_EQ(repeat.Due(10.26), 0u);
+  EXPECT_EQ(repeat.Due(10.3), kLeft);
+  EXPECT_EQ(repeat.Due(12), kLeft);
+  EXPECT_EQ(repeat.Next(), 12.05);
+  repeat.Key(kLeft, false, true, 12.01);
+  EXPECT_EQ(repeat.Due(13), 0u);
+  repeat.SetRate(0, 250);  // the compositor asks for no repeats
+  repeat.Key(kLeft, true, true, 14);
+  EXPECT_EQ(repeat.Next(), std::nullopt);
+}
+
 TEST(WaylandOutputs, MonitorsInTheOutputsPixelsAtTheirScale) {
   const struct {
     OutputInfo info;
@@ -135,6 +192,28 @@ TEST(WaylandOutputs, MonitorsInTheOutputsPixelsAtTheirScale) {
   }
   const Monitor placed = MonitorOf({640, 200, 800, 600, 0, 1, 800, 600}, 7, true);
   EXPECT_EQ(placed, (Monitor{640, 200, 800, 600, 96, true, 7}));
+}
+
+// A real monitor lists every mode it can show, the current one anywhere among them (test
+// compositors list one).
+TEST(WaylandOutputs, TheCurrentModeIsTheSizeWhereverItIsListed) {
+  constexpr std::uint32_t kCurrent = WL_OUTPUT_MODE_CURRENT, kPreferred = WL_OUTPUT_MODE_PREFERRED;
+  const struct {
+    std::uint32_t first, second, third;
+    int width, height;
+  } cases[] = {
+      {kCurrent | kPreferred, 0, 0, 3840, 2160},
+      {kPreferred, kCurrent, 0, 1920, 1080},
+      {kPreferred, 0, kCurrent, 640, 480},
+  };
+  for (const auto& c : cases) {
+    OutputInfo info;
+    TakeMode(info, c.first, 3840, 2160);
+    TakeMode(info, c.second, 1920, 1080);
+    TakeMode(info, c.third, 640, 480);
+    EXPECT_EQ(info.mode_width, c.width) << c.first << c.second << c.third;
+    EXPECT_EQ(info.mode_height, c.height) << c.first << c.second << c.third;
+  }
 }
 
 }  // namespace
