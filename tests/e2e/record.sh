@@ -91,7 +91,7 @@ done <<'EOF'
 --record clip.mp4 --seconds 1|2|name/ (numbered PNGs in a folder)
 --record a.png --size 10x10|2|--size: needs a size such as 1280x720
 --record a.png --size 1280|2|--size: needs a size
---record a.png --size 9000x100|2|each side from 16 to 8192
+--record a.png --size 4097x100|2|each side from 16 to 4096
 --record a.png --fps 0|2|--fps: needs a number of frames per second from 1 to 240
 --record a.png --seconds 0|2|--seconds: needs a number of seconds above 0
 --record a.png --seconds 1e3|2|--seconds: needs a number of seconds

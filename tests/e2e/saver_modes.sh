@@ -45,9 +45,22 @@ set +e
 [ $code -eq 2 ] || fail "-window-id without an id ended with $code"
 XSCREENSAVER_WINDOW=zz "$PROGRAM" >/dev/null 2>&1; code=$?
 [ $code -eq 2 ] || fail "a bad XSCREENSAVER_WINDOW ended with $code"
-: >"$GLIMMERDRIFT_LOG"
-timeout 20 "$PROGRAM" /p 77777 >/dev/null 2>&1; code=$?
+for preview in "/p 77777" "/p:77777"; do
+  : >"$GLIMMERDRIFT_LOG"
+  # shellcheck disable=SC2086  # the words are the arguments
+  timeout 20 "$PROGRAM" $preview >/dev/null 2>&1; code=$?
+  [ $code -eq 3 ] || fail "'$preview' (no such window) ended with $code"
+  grep -q "^error: .*77777" "$GLIMMERDRIFT_LOG" || fail "'$preview': no error naming the window"
+done
+# A preview without a window id, or with one no window can have: a bad command line,
+# never full screen or window 0.
+for preview in "/p" "/p 0x100000000" "/p 4294967296" "/p -1"; do
+  : >"$GLIMMERDRIFT_LOG"
+  # shellcheck disable=SC2086
+  timeout 20 "$PROGRAM" $preview >/dev/null 2>"$WORK/err"; code=$?
+  [ $code -eq 2 ] || fail "'$preview' ended with $code"
+  grep -q "window" "$WORK/err" || fail "'$preview': $(cat "$WORK/err")"
+  ! grep -q "^window:\|^mode:" "$GLIMMERDRIFT_LOG" || fail "'$preview' started a mode"
+done
 set -e
-[ $code -eq 3 ] || fail "a preview of no window ended with $code"
-grep -q "^error: .*77777" "$GLIMMERDRIFT_LOG" || fail "no error naming the missing window"
 echo "modes: ok"

@@ -40,7 +40,7 @@ expect_dialog -c
 # Wine's mpr.dll may or may not offer a password dialog; either way the run must end.
 expect_no_window "password 1234" /a 1234
 
-for args in /s s /p /a "/x 1234"; do
+for args in /s s /a "/x 1234"; do
   # shellcheck disable=SC2086  # the row's words are the arguments
   start_full_screen $args
   grep -q "^mode: run" "$LOG" || fail "'$args' did not decide run"
@@ -48,6 +48,12 @@ for args in /s s /p /a "/x 1234"; do
   grep -q "^saver-flag: restored 1" "$LOG" || fail "'$args' did not put the flag back"
 done
 expect_saver_flag 1 "after the full-screen runs"
+
+# A preview names its window: without one it is a bad command line, not full screen.
+: >"$LOG"
+run_saver 120 /p
+[ "$EXIT_CODE" = 2 ] || fail "/p without a window ended with $EXIT_CODE"
+! grep -q "^window:" "$LOG" || fail "/p without a window showed a window"
 
 : >"$LOG"
 run_saver 120 /p 77777
