@@ -12,7 +12,10 @@
 // - Keys: Xlib's keymap is read at start and follows every MappingNotify; a key-down on a
 //   keycode lent for one character and taken back before it was read counts as a
 //   character (see KeymapChanges).
-// - Screen-saver flag: the X server's own saver timeout (0 = off).
+// - Screen-saver flag: the X server's own saver timeout (0 = off). While off, the timeout
+//   taken away is kept on the server, so a saver starting meanwhile (or after one that was
+//   killed) puts back the user's timeout, never a saver's 0.
+// - The instance lock names the display as DisplayLockName does: one lock per server.
 // - No system password functions: the desktop's locker does locking on Linux.
 // - ShowError writes "glimmerdrift: <message>" on stderr and, when a display is open and
 //   GLIMMERDRIFT_NO_DIALOGS is not 1, shows a message box for at most 30 seconds.
@@ -30,6 +33,12 @@
 namespace gd::x11 {
 
 class X11Window;
+
+// The name the instance and watcher locks know an X display by (DisplayLockKey in
+// x11_instance_lock.h), and "localhost:N" is ":N" when that is the same server; the other
+// form opens the display to ask.
+std::string DisplayLockName(Display* display);
+std::string DisplayLockName(const std::string& name);
 
 class X11Platform final : public Platform {
  public:
@@ -88,6 +97,9 @@ class X11Platform final : public Platform {
   void DeliverCloses();
   bool ClosePending() const;
   SavedScreenSaver ReadScreenSaver();
+  std::optional<int> TimeoutKeptOnServer();
+  void KeepTimeoutOnServer(std::optional<int> timeout);
+  XId KeptTimeoutAtom();
 
   Display* display_ = nullptr;
   TerminationSignals signals_;
@@ -100,6 +112,8 @@ class X11Platform final : public Platform {
   KeymapChanges keymap_changes_;
   int cursor_count_ = 0;
   std::optional<SavedScreenSaver> saved_screen_saver_;
+  XId kept_timeout_atom_ = 0;
+  bool turned_off_here_ = false;
   bool terminating_ = false;
   bool quit_ = false;
   double last_host_check_ = 0;

@@ -20,8 +20,10 @@ PIDS+=($WATCHER)
 wait_log "^idle: watching via MIT-SCREEN-SAVER, 3 s$" 10
 watching_at=$(now)
 
-# A second watcher for the same display says so and ends with its own code.
+# A second watcher for the same display says so and ends with its own code, also when
+# its DISPLAY writes the display another way.
 second_watcher_refused "$DISPLAY"
+for alias in "unix$DISPLAY" "$DISPLAY.0"; do DISPLAY=$alias second_watcher_refused "$DISPLAY"; done
 
 # Starts after the idle time, in run mode with the options given to the watcher.
 wait_count "^first-frame:" 1 20

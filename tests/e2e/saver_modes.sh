@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The command line picks the mode: the modes that end at once show no window; configure
-# mode shows the settings dialog alone and ends when it closes.
+# mode shows the settings dialog alone and ends when it closes; a preview names its window.
+# One full-screen saver per X display however DISPLAY writes it, and the X screen saver's
+# timeout put back is the user's, also after a saver that was killed.
 source "$(dirname "$0")/lib.sh" "$1"
 start_display
 
@@ -63,4 +65,52 @@ for preview in "/p" "/p 0x100000000" "/p 4294967296" "/p -1"; do
   ! grep -q "^window:\|^mode:" "$GLIMMERDRIFT_LOG" || fail "'$preview' started a mode"
 done
 set -e
+# --- One saver per display, however DISPLAY names it ---------------------------------
+# A display that also listens on TCP, so "localhost:N" reaches it too.
+tcp_display=
+for _ in $(seq 50); do
+  n=$((200 + RANDOM % 700))
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+  (exec 3<>"/dev/tcp/127.0.0.1/$((6000 + n))") 2>/dev/null && continue
+  Xvfb ":$n" -screen 0 640x480x24 -listen tcp -noreset >/dev/null 2>&1 &
+  PIDS+=($!)
+  for _ in $(seq 100); do DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+  if DISPLAY="localhost:$n" xdpyinfo >/dev/null 2>&1; then tcp_display=$n; break; fi
+done
+[ -n "$tcp_display" ] || fail "no display listening on TCP could be started"
+export DISPLAY=":$tcp_display"
+xset s 450
+: >"$GLIMMERDRIFT_LOG"
+start_saver /s
+first=$SAVER
+wait_log "^first-frame:" 20
+[ "$(saver_timeout)" = 0 ] || fail "the X screen saver is on under the saver"
+for alias in "unix:$tcp_display" ":$tcp_display.0" "localhost:$tcp_display" \
+  "127.0.0.1:$tcp_display.0"; do
+  : >"$GLIMMERDRIFT_LOG"
+  set +e
+  DISPLAY=$alias timeout 20 "$PROGRAM" /s >/dev/null 2>&1; code=$?
+  set -e
+  [ $code -eq 0 ] || fail "a second saver on $alias ended with $code"
+  grep -q "^mode: another instance runs" "$GLIMMERDRIFT_LOG" ||
+    fail "a second saver ran on $alias: $(cat "$GLIMMERDRIFT_LOG")"
+  ! grep -q "^window:" "$GLIMMERDRIFT_LOG" || fail "the second saver on $alias showed a window"
+done
+[ "$(saver_timeout)" = 0 ] || fail "a second saver touched the X screen saver"
+kill -TERM "$first"
+wait_exit "$first" 5
+[ "$(saver_timeout)" = 450 ] || fail "the X screen saver is $(saver_timeout), not 450, after the saver"
+
+# A saver killed outright leaves the timeout at 0; the next one puts back the user's 450.
+start_saver /s
+wait_log "^first-frame:" 20
+kill -KILL "$SAVER"
+wait_exit "$SAVER" 5
+[ "$(saver_timeout)" = 0 ] || fail "a killed saver put the X screen saver back?"
+: >"$GLIMMERDRIFT_LOG"
+DISPLAY="unix:$tcp_display" start_saver /s
+wait_log "^saver-flag: read 1" 20
+kill -TERM "$SAVER"
+wait_exit "$SAVER" 5
+[ "$(saver_timeout)" = 450 ] || fail "after a killed saver the timeout is $(saver_timeout), not 450"
 echo "modes: ok"
