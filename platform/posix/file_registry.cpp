@@ -101,8 +101,11 @@ std::string SystemError(int error) {
 // A save takes milliseconds: a lock held for seconds belongs to a process that hangs (or
 // is stopped), and waiting on it for ever would hang this one too.
 constexpr double kLockPatienceSeconds = 3;
-constexpr long kLockFirstPollNs = 1'000'000;  // doubling up to the longest
-constexpr long kLockLongestPollNs = 50'000'000;
+// Asked often: a save that asks less often than the others would lose every race to them.
+// Most waits are for a save of a few hundred microseconds: the first 0.1 s polls faster.
+constexpr long kLockFirstPollsNs = 100'000;
+constexpr int kLockFirstPolls = 1000;  // the first 0.1 s
+constexpr long kLockPollNs = 1'000'000;
 
 double SteadySeconds() {
   timespec now{};
@@ -118,8 +121,8 @@ class FileLock {
  public:
   explicit FileLock(const fs::path& file) : path_(file.string() + ".lock") {
     const double deadline = SteadySeconds() + kLockPatienceSeconds;
-    long pause_ns = kLockFirstPollNs;
     int fd = -1;
+    int polls = 0;
     for (;;) {
       if (fd < 0) fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
       if (fd < 0) return;
@@ -144,9 +147,8 @@ class FileLock {
                              std::to_string(static_cast<int>(kLockPatienceSeconds)) + " s";
         return;
       }
-      const timespec pause{0, pause_ns};
+      const timespec pause{0, ++polls <= kLockFirstPolls ? kLockFirstPollsNs : kLockPollNs};
       ::nanosleep(&pause, nullptr);  // a signal ends it early
-      pause_ns = std::min(pause_ns * 2, kLockLongestPollNs);
     }
   }
   ~FileLock() {
