@@ -21,7 +21,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -113,10 +112,11 @@ double SteadySeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// The lock of one key's file: "<file>.lock", there only while a process holds it. A lock
-// that cannot be made at all (a read-only folder) is gone without, as before: the save
-// then fails on its own with the reason. Waiting gives up after kLockPatienceSeconds, and
-// at once when a termination signal asks for a stop.
+// The lock of one key's file: "<file>.lock", there only while a process holds it (one
+// that died leaves it unlocked, which holds nobody up). A lock that cannot be made at all
+// (a read-only folder) is done without: the save then fails on its own, with the reason.
+// Waiting gives up after kLockPatienceSeconds, and at once when a termination signal asks
+// for a stop.
 class FileLock {
  public:
   explicit FileLock(const fs::path& file) : path_(file.string() + ".lock") {
