@@ -250,14 +250,13 @@ bool WriteAll(int fd, const std::string& text) {
 }
 
 // Replaces `file` with `text` or leaves it as it was; no temp file stays behind. `why`
-// says what failed.
+// says what failed (for the caller to report).
 bool WriteAtomically(const fs::path& file, const std::string& text, std::string& why) {
   std::string temp = (file.parent_path() / ("." + file.filename().string() + ".tmp-XXXXXX"));
   FileSizeSignalHeld held;
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     why = "cannot save " + file.string() + ": " + SystemError(errno);
-    log::Warning(why);
     return false;
   }
   struct stat old {};
@@ -275,7 +274,6 @@ bool WriteAtomically(const fs::path& file, const std::string& text, std::string&
   if (!ok) {
     ::unlink(temp.c_str());
     why = "cannot save " + file.string() + ": " + SystemError(error);
-    log::Warning(why);
     return false;
   }
   if (const int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -339,7 +337,10 @@ class FileRegistryKey final : public RegistryKey {
       it->second = std::move(value);  // the name keeps the spelling it was stored with
     else
       values.emplace(name, std::move(value));
-    if (!WriteAtomically(target, regfile::Format(key_path_, values), write_error_)) return false;
+    if (!WriteAtomically(target, regfile::Format(key_path_, values), write_error_)) {
+      log::Warning(write_error_);
+      return false;
+    }
     values_ = std::move(values);
     read_error_.clear();
     return true;
@@ -377,7 +378,7 @@ std::unique_ptr<RegistryKey> OpenCurrentUserKey(std::string_view path, bool crea
     } else if (read.outcome == FileRead::kMissing) {
       fs::create_directories(target.parent_path(), ec);
       std::string why;
-      WriteAtomically(target, regfile::Format(path, {}), why);
+      if (!WriteAtomically(target, regfile::Format(path, {}), why)) WarnOnce(why);
     }
   }
   return std::make_unique<FileRegistryKey>(std::string(path), *file, std::move(read));
