@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Under Wine, the command line picks the mode: the settings modes show the dialog alone and
 # the password mode ends at once without a window, both leaving the screen-saver flag alone; the run forms cover the screen
-# until a key; a preview of a window that does not exist fails with exit code 3.
+# until a key; a preview of a window that does not exist fails with exit code 3, and /p
+# without a window is a bad command line (2).
 source "$(dirname "$0")/wine_lib.sh" "$1"
 start_session
 set_saver_flag 1
