@@ -51,6 +51,17 @@ bool IsWholeNumber(std::string_view text) {
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// What a user means as a number, right or wrong: "30", "-5", "1.5", "+2", ".5". After a
+// flag that takes a number when one follows, it is that flag's value (and may be refused),
+// never an argument of its own.
+bool LooksLikeANumber(std::string_view text) {
+  if (text.empty()) return false;
+  const char first = text[0];
+  if (first >= '0' && first <= '9') return true;
+  return text.size() >= 2 && (first == '-' || first == '+' || first == '.') && text[1] >= '0' &&
+         text[1] <= '9';
+}
+
 // A whole number from `low` to `high`, digits only; nothing when it is not.
 std::optional<std::uint64_t> WholeNumber(std::string_view text, std::uint64_t low,
                                          std::uint64_t high) {
@@ -161,16 +172,17 @@ std::string ReadStart(std::string_view value, RunOptions& options) {
 }
 
 constexpr int kMinRecordSide = 16;
-constexpr int kMaxRecordSide = 8192;
+// 4096x4096 already costs about 700 MB while a WebP is made (8192x8192 took 2.4 GB).
+constexpr int kMaxRecordSide = 4096;
 
-// "1280x720": width and height in pixels, each from 16 to 8192.
+// "1280x720": width and height in pixels, each from 16 to 4096.
 std::string ReadSize(std::string_view value, RunOptions& options) {
   const std::size_t x = value.find_first_of("xX");
   const auto width = WholeNumber(value.substr(0, x), kMinRecordSide, kMaxRecordSide);
   const auto height = x == std::string_view::npos
                           ? std::nullopt
                           : WholeNumber(value.substr(x + 1), kMinRecordSide, kMaxRecordSide);
-  if (!width || !height) return "needs a size such as 1280x720 (each side from 16 to 8192)";
+  if (!width || !height) return "needs a size such as 1280x720 (each side from 16 to 4096)";
   options.record_size = FrameSize{static_cast<int>(*width), static_cast<int>(*height)};
   return {};
 }
@@ -226,7 +238,10 @@ const RunOptionRow kRecordOptions[] = {
     {"seconds", "<n>", "of saver time to record (default 10)", ReadSeconds},
     {"start", "<s>", "saver time before the first frame (default 0; the help fades at 20)",
      ReadStart},
-    {"size", "<w>x<h>", "the picture's size in pixels (default 1280x720)", ReadSize},
+    {"size", "<w>x<h>",
+     "the picture's size in pixels (default 1280x720;\n"
+     "each side 16 to 4096: 4096x4096 takes about 700 MB)",
+     ReadSize},
     {"fps", "<n>", "frames per second of saver time (default 30)", ReadFps},
     {"quality", "<q>", "of a WebP, 0 (smallest) to 100 (best; default 80)", ReadQuality},
 };
@@ -252,6 +267,8 @@ struct Scan {
   std::optional<ModeDecision> hosted;  // from -root or -window-id
   std::vector<std::string> rest;       // the Windows-style arguments
   std::vector<std::string> run_args;   // the run options, as given
+  std::string recording_option;        // the first option of a recording, as given
+  bool recording_fps = false;          // ... which was --fps <n>
 };
 
 constexpr std::uint32_t kMaxWatchMinutes = 9999;
@@ -265,7 +282,9 @@ void ScanWatchIdle(const std::vector<std::string>& args, std::size_t& i, std::st
   std::optional<std::string_view> value;
   if (const std::size_t equals = name.find('='); equals != std::string_view::npos) {
     value = name.substr(equals + 1);
-  } else if (i + 1 < args.size() && IsWholeNumber(args[i + 1])) {
+  } else if (i + 1 < args.size() &&
+             (LooksLikeANumber(args[i + 1]) || (args[i + 1][0] != '-' && args[i + 1][0] != '/'))) {
+    // "-5", "1.5" and "abc" are meant as minutes (and refused), not as a saver mode.
     value = args[++i];
     shown += " " + args[i];
   }
@@ -281,33 +300,49 @@ void ScanWatchIdle(const std::vector<std::string>& args, std::size_t& i, std::st
   command.watch_idle = request;
 }
 
+// Whether `arg` is one of the options this command line knows (the value an option
+// needs is never one: "--record --seconds 5" lacks the file's name).
+bool IsKnownOption(const std::string& arg) {
+  const std::optional<std::string> name = OptionName(arg);
+  if (!name) return false;
+  const std::string bare = name->substr(0, name->find('='));
+  return bare == "help" || bare == "root" || bare == "window-id" || bare == "watch-idle" ||
+         FindRunOption(bare) != nullptr;
+}
+
 // Reads the run option `name` (its value from "name=value" or the next argument).
-// Gives false when `name` is no run option.
-bool ScanRunOption(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
-                   Command& command) {
+// Gives its row, or null when `name` is no run option.
+const RunOptionRow* ScanRunOption(const std::vector<std::string>& args, std::size_t& i,
+                                  const std::string& name, Command& command) {
   const std::size_t equals = name.find('=');
   const RunOptionRow* row = FindRunOption(std::string_view(name).substr(0, equals));
-  if (row == nullptr) return false;
+  if (row == nullptr) return nullptr;
   const std::string& option = args[i];
   std::string_view value;
   if (equals != std::string::npos) {
     if (row->argument == nullptr && !row->number_may_follow) {
       command.error = option + ": -" + row->name + " takes no value";
-      return true;
+      return row;
     }
     value = std::string_view(name).substr(equals + 1);
   } else if (row->argument != nullptr) {
-    if (i + 1 >= args.size()) {
+    if (i + 1 >= args.size() || IsKnownOption(args[i + 1])) {
       command.error = option + " needs a value: " + row->argument;
-      return true;
+      if (i + 1 < args.size()) command.error += ", not the option " + args[i + 1];
+      return row;
     }
     value = args[++i];
-  } else if (row->number_may_follow && i + 1 < args.size() && IsWholeNumber(args[i + 1])) {
+  } else if (row->number_may_follow && i + 1 < args.size() && LooksLikeANumber(args[i + 1])) {
     value = args[++i];
   }
   const std::string error = row->read(value, command.options);
   if (!error.empty()) command.error = option + ": " + error;
-  return true;
+  return row;
+}
+
+bool HasRecordingOption(const RunOptions& options) {
+  return options.record_seconds || options.record_start || options.record_size ||
+         options.record_fps || options.record_quality;
 }
 
 // Takes XScreenSaver's options and the run options out of `args`; leaves the rest, in
@@ -317,6 +352,8 @@ Scan ScanOptions(const std::vector<std::string>& args, Command& command) {
   for (std::size_t i = 0; i < args.size() && command.error.empty(); ++i) {
     const std::string& arg = args[i];
     const std::optional<std::string> name = OptionName(arg);
+    const bool had_recording_option = HasRecordingOption(command.options);
+    const RunOptionRow* row = nullptr;
     if (name == "help") {
       command.help = true;
     } else if (name == "root") {
@@ -334,9 +371,17 @@ Scan ScanOptions(const std::vector<std::string>& args, Command& command) {
       ++i;
     } else if (name == "watch-idle" || (name && name->starts_with("watch-idle="))) {
       ScanWatchIdle(args, i, *name, command);
-    } else if (const std::size_t first = i; name && ScanRunOption(args, i, *name, command)) {
-      scan.run_args.insert(scan.run_args.end(), args.begin() + static_cast<std::ptrdiff_t>(first),
-                           args.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    } else if (const std::size_t first = i;
+               name && (row = ScanRunOption(args, i, *name, command)) != nullptr) {
+      const auto begin = args.begin() + static_cast<std::ptrdiff_t>(first);
+      const auto end = args.begin() + static_cast<std::ptrdiff_t>(i) + 1;
+      scan.run_args.insert(scan.run_args.end(), begin, end);
+      if (scan.recording_option.empty() && !had_recording_option &&
+          HasRecordingOption(command.options)) {
+        for (auto it = begin; it != end; ++it)
+          scan.recording_option += (it == begin ? "" : " ") + *it;
+        scan.recording_fps = std::string_view(row->name) == "fps";
+      }
     } else {
       scan.rest.push_back(arg);
     }
@@ -391,14 +436,30 @@ std::string NotAWindowId(const char* xscreensaver_window) {
 // The options of a recording go with --record, and a recording with no window to draw in.
 std::string RecordingError(const RunOptions& options, const Scan& scan) {
   if (!options.record) {
-    if (options.record_seconds || options.record_start || options.record_size ||
-        options.record_fps || options.record_quality)
-      return "--seconds, --start, --size, --fps <n> and --quality go with --record <file>";
+    if (scan.recording_fps)
+      return scan.recording_option +
+             ": a number after -fps is a recording's frame rate, which goes with --record "
+             "<file>; -fps alone shows the frame counter, -max-fps <n> caps the frame rate";
+    if (!scan.recording_option.empty())
+      return scan.recording_option +
+             ": --seconds, --start, --size, --fps <n> and --quality go with --record <file>";
     return {};
   }
   if (scan.hosted) return "--record draws without a window: leave out -root and -window-id";
   if (!scan.rest.empty())
     return "--record draws without a window: leave out \"" + scan.rest.front() + "\"";
+  return {};
+}
+
+// A host always names the window a preview draws into; a preview without one would cover
+// the screen instead, and window 0 is none.
+std::string PreviewWindowError(const std::vector<std::string>& rest) {
+  const std::optional<std::string> id = HandleArgument(rest);
+  if (!id) return rest.front() + " needs the id of the window to preview in: /p <id> or /p:<id>";
+  const std::optional<NativeWindow> window = ParseWindowId(*id);
+  if (!window || *window == 0)
+    return rest.front() + ": \"" + *id +
+           "\" is not a window id (a number from 1 to 4294967295, or hex with 0x)";
   return {};
 }
 
@@ -411,7 +472,7 @@ std::string Usage() {
       "Windows screen-saver arguments:\n"
       "  (none), /c, /c:<id>    open the settings dialog\n"
       "  /s                     run full screen; a key press or a mouse movement ends it\n"
-      "  /p <id>                preview inside window <id> (decimal, or hex with 0x)\n"
+      "  /p <id>, /p:<id>       preview inside window <id> (decimal, or hex with 0x)\n"
       "  /a <id>                change the saver password (nothing on Linux)\n"
       "\n"
       "XScreenSaver conventions (Linux; every option also with two dashes):\n"
@@ -446,6 +507,8 @@ std::string Usage() {
       "X screen saver turns on. Keep those delays longer than the idle time.\n"
       "\n"
       "  -help, --help, -h      this text (-h only on its own)\n"
+      "  Exit status 0 when it ended normally, 1 when the settings dialog could not store\n"
+      "  the settings, 2 for bad options, 3 when its window cannot be opened.\n"
       "\n"
       "GLIMMERDRIFT_LOG=<file> appends a line per event that matters to <file>.\n";
   return text;
@@ -485,6 +548,7 @@ Command ParseCommand(const std::vector<std::string>& args, const char* xscreensa
     command.decision = *scan.hosted;
   } else if (!scan.rest.empty() || xscreensaver_window == nullptr || *xscreensaver_window == 0) {
     command.decision = DecideMode(scan.rest);
+    if (command.decision.mode == SaverMode::kPreview) command.error = PreviewWindowError(scan.rest);
   } else if (const auto id = ParseWindowId(xscreensaver_window)) {
     command.decision = {SaverMode::kHosted, *id, false};
   } else {

@@ -119,6 +119,7 @@ void TForm1::ScreenSaver1PropertiesRequested() {
     throw std::runtime_error("Cannot open the settings dialog: " + platform.LastError());
   }
   dialog.ShowModal();
+  DialogStoreFailed = dialog.StoreFailed();
 }
 
 void TForm1::OnResize(int client_width, int client_height, int outer_width) {

@@ -183,7 +183,8 @@ class TForm1 final : public WindowEvents {
   TGLCamera* GLCamera1 = nullptr;
 
   // [SECTION] Shared state
-  bool DialogFailed = false;  // configure mode could not open the settings dialog
+  bool DialogFailed = false;       // configure mode could not open the settings dialog
+  bool DialogStoreFailed = false;  // the settings dialog could not store what it was given
   std::int32_t SaverWasActive = 0;
   int SaverFlagCleared = 0;
   std::array<Color4, 3> SavedLightColours{};

@@ -70,6 +70,21 @@ fs::path TemporaryNameFor(const fs::path& target) {
   return target.parent_path() / name;
 }
 
+// What stands at `path` when it is no folder, for the user: "a file", "a device", ...
+std::string KindOf(const fs::path& path) {
+  std::error_code failed;
+  const fs::file_status link = fs::symlink_status(path, failed);
+  if (fs::is_symlink(link) && !fs::exists(fs::status(path, failed))) return "a link to nothing";
+  switch (fs::status(path, failed).type()) {
+    case fs::file_type::regular: return "a file";
+    case fs::file_type::block:
+    case fs::file_type::character: return "a device";
+    case fs::file_type::fifo: return "a pipe";
+    case fs::file_type::socket: return "a socket";
+    default: return "no folder";
+  }
+}
+
 std::string CannotWrite(const fs::path& target, const std::string& reason) {
   const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
   return "cannot write into " + Quoted(folder) + ": " + reason;
@@ -187,8 +202,10 @@ class PngFolderWriter final : public FrameWriter {
   bool Open(const std::string& name, std::string& error) {
     target_ = WithoutTrailingSeparators(name);
     std::error_code failed;
-    if (fs::exists(target_, failed) && !fs::is_directory(target_, failed)) {
-      error = Quoted(target_) + " is a file, not a folder";
+    if (fs::exists(fs::symlink_status(target_, failed)) && !fs::is_directory(target_, failed)) {
+      error = Quoted(target_) + " is " + KindOf(target_) +
+              ", not a folder for the frames (a recording goes into name.webp, name.png or a "
+              "folder name/)";
       return false;
     }
     temporary_ = TemporaryNameFor(target_);
@@ -210,21 +227,61 @@ class PngFolderWriter final : public FrameWriter {
     return false;
   }
 
-  // A new folder appears whole; into an existing one the frames move one by one.
+  // A new folder appears whole. In an existing one the frames of the clip there before
+  // (frame-*.png, however many) step aside into the temporary folder, the new ones move in,
+  // and only then the old ones go; a step that fails puts everything back as it was.
   bool Commit(std::string& error) override {
     std::error_code failed;
     if (!fs::exists(target_, failed)) {
       fs::rename(temporary_, target_, failed);
-    } else {
-      for (int i = 0; i < clip_.frames && !failed; ++i)
-        fs::rename(temporary_ / FrameName(i), target_ / FrameName(i), failed);
-      if (!failed) fs::remove(temporary_, failed);
+      if (failed) {
+        error = "cannot put the frames into " + Quoted(target_) + ": " + failed.message();
+        return false;
+      }
+      committed_ = true;
+      return true;
     }
-    if (failed) {
-      error = "cannot put the frames into " + Quoted(target_) + ": " + failed.message();
+    const fs::path aside = temporary_ / ".before";
+    std::vector<std::string> moved_aside, moved_in;
+    std::string step;
+    if (!fs::create_directory(aside, failed)) step = Quoted(aside);
+    for (const std::string& name : OldFrames()) {
+      if (!step.empty()) break;
+      fs::rename(target_ / name, aside / name, failed);
+      if (failed)
+        step = Quoted(target_ / name);
+      else
+        moved_aside.push_back(name);
+    }
+    for (int i = 0; i < clip_.frames && step.empty(); ++i) {
+      const std::string name = FrameName(i);
+      fs::rename(temporary_ / name, target_ / name, failed);
+      if (failed)
+        step = Quoted(target_ / name);
+      else
+        moved_in.push_back(name);
+    }
+    if (!step.empty()) {
+      error = "cannot put the frames into " + Quoted(target_) + " (" + step + ": " +
+              failed.message() + ")";
+      std::error_code back;
+      for (const std::string& name : moved_in) {
+        std::error_code ignored;  // a new frame left in the folder is no loss
+        fs::rename(target_ / name, temporary_ / name, ignored);
+      }
+      for (const std::string& name : moved_aside)
+        if (fs::rename(aside / name, target_ / name, back); back) break;
+      if (back) {
+        committed_ = true;  // keeps the temporary folder: it holds frames of before
+        error += "; the earlier frames are in " + Quoted(aside);
+      } else {
+        error += "; the folder is as it was";
+      }
       return false;
     }
     committed_ = true;
+    std::error_code ignored;
+    fs::remove_all(temporary_, ignored);
     return true;
   }
 
@@ -234,6 +291,24 @@ class PngFolderWriter final : public FrameWriter {
   }
 
  private:
+  // The names of the frames in the folder now, of any clip: "frame-", digits, ".png";
+  // files (or links) only, so a folder of that name is in the way, not a frame.
+  std::vector<std::string> OldFrames() const {
+    std::vector<std::string> names;
+    std::error_code failed;
+    for (fs::directory_iterator it(target_, failed), end; !failed && it != end;
+         it.increment(failed)) {
+      const std::string name = it->path().filename().string();
+      if (name.size() <= 10 || !name.starts_with("frame-") || !name.ends_with(".png")) continue;
+      const std::string_view digits = std::string_view(name).substr(6, name.size() - 10);
+      std::error_code kind;
+      if (std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+          !it->is_directory(kind))
+        names.push_back(name);
+    }
+    return names;
+  }
+
   // frame-00001.png for index 0.
   std::string FrameName(int index) const {
     std::string number = std::to_string(index + 1);

@@ -5,7 +5,8 @@
 //   name.webp   an animated WebP (where the build has libwebp: the Linux one)
 //   name.png    the last frame
 //   name/       numbered PNGs in a folder (also an existing folder, or a name without an
-//               extension); frames of an earlier recording there are replaced
+//               extension); the frames of an earlier recording there (frame-*.png) all
+//               give way to the new ones, or, when one cannot, none of them does
 #pragma once
 
 #include <cstdint>

@@ -16,9 +16,11 @@
 #include "app/saver_windows.h"
 #include "app/screen_saver.h"
 #include "platform/log.h"
+#include "platform/stop_flag.h"
 
 namespace {
 
+constexpr int kExitNotStored = 1;  // the settings dialog could not store the settings
 constexpr int kExitBadArguments = 2;
 constexpr int kExitNoWindow = 3;
 
@@ -52,7 +54,15 @@ int Run(const gd::Command& command) {
   form.MoleculeFilesOption = command.options.molecule_files;
   saver.Loaded(command.decision);
   form.Guard([&] { form.FormCreate(); });
-  if (saver.EndRequested()) return form.DialogFailed ? kExitNoWindow : 0;
+  if (saver.EndRequested()) {
+    if (form.DialogFailed) return kExitNoWindow;
+    return form.DialogStoreFailed ? kExitNotStored : 0;
+  }
+  // A termination signal while starting (a settings file's lock waited for): no window.
+  if (gd::StopWasRequested()) {
+    gd::log::Line("exit: stopped while starting");
+    return 0;
+  }
 
   std::string error;
   if (!windows.Open(saver, error)) {

@@ -34,24 +34,45 @@ std::optional<NativeWindow> ParseWindowId(const std::string& text) {
   return static_cast<NativeWindow>(value);
 }
 
+namespace {
+
+// The second character, in upper case: "/p" and "-P" give 'P'.
+char ModeLetter(const std::string& arg) {
+  return arg.size() >= 2 ? static_cast<char>(std::toupper(static_cast<unsigned char>(arg[1])))
+                         : '\0';
+}
+
+// "/p:1234": the id joined to the mode, as some hosts pass it (as "/c:1234" configures).
+bool IdJoined(const std::string& arg) {
+  const char c = ModeLetter(arg);
+  return (c == 'P' || c == 'A') && arg.size() >= 3 && arg[2] == ':';
+}
+
+}  // namespace
+
+std::optional<std::string> HandleArgument(const std::vector<std::string>& args) {
+  if (args.empty()) return std::nullopt;
+  if (IdJoined(args[0])) return args[0].substr(3);
+  if (args.size() >= 2) return args[1];
+  return std::nullopt;
+}
+
 ModeDecision DecideMode(const std::vector<std::string>& args) {
   ModeDecision d;
   if (args.empty()) {
     d.mode = SaverMode::kConfigure;
     return d;
   }
-  const char c = args[0].size() >= 2
-                     ? static_cast<char>(std::toupper(static_cast<unsigned char>(args[0][1])))
-                     : '\0';
-  if (args.size() >= 2) d.handle = ParseWindowId(args[1]).value_or(0);
+  const char c = ModeLetter(args[0]);
+  if (const auto id = HandleArgument(args)) d.handle = ParseWindowId(*id).value_or(0);
   if (c == 'C') {
     d.mode = SaverMode::kConfigure;
-  } else if (args.size() == 1) {
+  } else if (c == 'P') {
+    d.mode = SaverMode::kPreview;
+  } else if (args.size() == 1 && !IdJoined(args[0])) {
     d.mode = SaverMode::kRun;
   } else if (c == 'A') {
     d.mode = SaverMode::kChangePassword;
-  } else if (c == 'P') {
-    d.mode = SaverMode::kPreview;
   } else {
     d.mode = SaverMode::kRun;
   }

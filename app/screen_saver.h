@@ -31,10 +31,15 @@ struct ModeDecision {
 };
 
 // The Windows screen-saver command line: "/c", "/c:1234", "-C" and no argument configure;
-// a lone argument ("/s", "/p", "s") runs; "/a <id>" changes the password, "/p <id>"
-// previews; anything else runs. The id is the second argument as an integer (0 when it is
-// not a number).
+// "/p <id>" and "/p:<id>" preview, also "/p" alone (which ParseCommand refuses: a host
+// always names its window); another lone argument ("/s", "/a", "s") runs; "/a <id>" and
+// "/a:<id>" change the password; anything else runs. The id is read by ParseWindowId (0
+// when it is not a window id).
 ModeDecision DecideMode(const std::vector<std::string>& args);
+
+// The text of the window id in `args`: after "/p:" or "/a:", else the second argument;
+// nothing when there is none.
+std::optional<std::string> HandleArgument(const std::vector<std::string>& args);
 
 // Reads a window id as Windows passes a handle (decimal) or as X11 prints one ("0x...").
 std::optional<NativeWindow> ParseWindowId(const std::string& text);

@@ -28,8 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   // A recording's numbers are within their bounds.
   const gd::RunOptions& o = command.options;
-  if (o.record_size && (o.record_size->width < 16 || o.record_size->width > 8192 ||
-                        o.record_size->height < 16 || o.record_size->height > 8192))
+  if (o.record_size && (o.record_size->width < 16 || o.record_size->width > 4096 ||
+                        o.record_size->height < 16 || o.record_size->height > 4096))
+    std::abort();
+  // A preview that goes ahead draws into a window, never into window 0.
+  if (command.error.empty() && !command.help && command.decision.mode == gd::SaverMode::kPreview &&
+      command.decision.handle == 0)
     std::abort();
   if ((o.record_seconds && !(*o.record_seconds > 0 && *o.record_seconds <= 3600)) ||
       (o.record_start && !(*o.record_start >= 0 && *o.record_start <= 3600)) ||

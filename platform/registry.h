@@ -38,6 +38,8 @@ class RegistryKey {
   // Why the key's stored values could not be read (then Query finds nothing and Write
   // refuses, so nothing stored is overwritten); empty when they were read.
   virtual std::string ReadError() const { return {}; }
+  // Why the last Write failed, for the user; may be empty.
+  virtual std::string WriteError() const { return {}; }
 };
 
 // Opens `path` (backslash-separated, e.g. "Software\\Glimmerdrift") under the current

@@ -129,7 +129,9 @@ void TForm2::GLSceneViewer1MouseDown(int /*button*/, int /*x*/, int /*y*/) {
   if (HoverItem < 0) return;
   MarkSelectedItem(HoverItem);
   log::Line("dialog: select " + std::to_string(HoverItem));
+  store_failed_ = true;  // until the save is done
   SaveMeshResolution(HoverItem, SettingsKey);
+  store_failed_ = false;
 }
 
 void TForm2::Button1Click() {
@@ -191,7 +193,12 @@ void TForm2::OnClose() {
 
 void TForm2::PressOk() {
   if (ok_pressed_ || !window_ || window_->IsClosed()) return;
-  Guard([this] { Button1Click(); });
+  bool stored = false;
+  Guard([&] {
+    Button1Click();
+    stored = true;
+  });
+  store_failed_ = store_failed_ || !stored;
   ok_pressed_ = true;
   log::Line("dialog: ok");
   window_->Close();  // the modal result is OK whatever the handler did

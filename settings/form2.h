@@ -110,6 +110,8 @@ class TForm2 final : public WindowEvents {
   bool DrawsOwnControls() const { return !native_controls_; }
   Window* NativeWindow() const { return window_.get(); }
   bool OkPressed() const { return ok_pressed_; }
+  // A save of the dialog failed (shown to the user); what was stored before stays.
+  bool StoreFailed() const { return store_failed_; }
   // The visible control at a client pixel, or nothing.
   TDialogControl* ControlAt(int x, int y) const;
 
@@ -193,6 +195,7 @@ class TForm2 final : public WindowEvents {
   bool native_controls_ = false;
   TDialogControl* focus_ = nullptr;
   bool ok_pressed_ = false;
+  bool store_failed_ = false;
   bool repaint_requested_ = true;
   bool first_frame_drawn_ = false;
   bool folder_line_shown_ = false;

@@ -118,8 +118,11 @@ class SettingsKey {
     std::memcpy(buffer.data(), value.data.data(), value.data.size());
   }
 
+  // The message names the value, as the registry's does, and then why it failed.
   void Write(const std::string& name, std::uint32_t type, std::span<const std::uint8_t> data) {
-    if (!key_ || !key_->Write(name, type, data)) Fail("Failed to set data for", name);
+    if (key_ && key_->Write(name, type, data)) return;
+    const std::string why = key_ ? key_->WriteError() : "the settings cannot be opened";
+    throw SettingsError("Failed to set data for '" + name + "'" + (why.empty() ? "" : ": " + why));
   }
 
   void WriteInteger(const std::string& name, std::int32_t value) {

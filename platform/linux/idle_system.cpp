@@ -23,6 +23,7 @@
 #include "platform/stop_flag.h"
 #include "platform/wayland/wayland_idle_source.h"
 #include "platform/x11/x11_idle_source.h"
+#include "platform/x11/x11_platform.h"
 
 namespace gd {
 namespace {
@@ -37,7 +38,9 @@ std::string Environment(const char* name) {
 // The session the watcher serves: its Wayland display, else its X display.
 std::string SessionDisplay() {
   const std::string wayland = Environment("WAYLAND_DISPLAY");
-  return !wayland.empty() ? wayland : Environment("DISPLAY");
+  if (!wayland.empty()) return wayland;
+  const std::string x = Environment("DISPLAY");
+  return x.empty() ? x : x11::DisplayLockName(x);  // one watcher however DISPLAY is written
 }
 
 // Whether WAYLAND_DISPLAY names a socket a compositor listens on.

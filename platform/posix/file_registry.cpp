@@ -4,6 +4,8 @@
 // - Every write re-reads the file under an advisory lock and replaces it atomically (a
 //   temp file beside it, fsync, rename), so no reader ever sees half a file, two savers
 //   writing at once lose nothing, and a save that fails halfway leaves the old file whole.
+//   The lock file is there only while a save holds it; a save gives up on a lock held for
+//   seconds (or at a termination signal) with the reason, and never waits for ever.
 // - A file that exists but cannot be read (permissions, an I/O error, too many open
 //   files, larger than 4 MiB, or no regular file: a FIFO or a link to a device) is never
 //   taken for a missing one: the key reports it and refuses to write. Opening never
@@ -32,6 +34,7 @@
 #include "platform/log.h"
 #include "platform/posix/reg_file_format.h"
 #include "platform/registry.h"
+#include "platform/stop_flag.h"
 
 namespace gd {
 namespace file_registry {
@@ -94,23 +97,82 @@ std::string SystemError(int error) {
   return std::strerror(error);
 }
 
+// A save takes milliseconds: a lock held for seconds belongs to a process that hangs (or
+// is stopped), and waiting on it for ever would hang this one too.
+constexpr double kLockPatienceSeconds = 3;
+// Asked often: a save that asks less often than the others would lose every race to them.
+// Most waits are for a save of a few hundred microseconds: the first 0.1 s polls faster.
+constexpr long kLockFirstPollsNs = 100'000;
+constexpr int kLockFirstPolls = 1000;  // the first 0.1 s
+constexpr long kLockPollNs = 1'000'000;
+
+double SteadySeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The lock of one key's file: "<file>.lock", there only while a process holds it (one
+// that died leaves it unlocked, which holds nobody up). A lock that cannot be made at all
+// (a read-only folder) is done without: the save then fails on its own, with the reason.
+// Waiting gives up after kLockPatienceSeconds, and at once when a termination signal asks
+// for a stop.
 class FileLock {
  public:
-  explicit FileLock(const fs::path& file) {
-    fd_ =
-        ::open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ >= 0)
-      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+  explicit FileLock(const fs::path& file) : path_(file.string() + ".lock") {
+    const double deadline = SteadySeconds() + kLockPatienceSeconds;
+    int fd = -1;
+    int polls = 0;
+    for (;;) {
+      if (fd < 0) fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+      if (fd < 0) return;
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (IsStillNamed(fd)) {
+          fd_ = fd;
+          return;
+        }
+        ::close(fd);  // its holder removed it as we waited: the next one is a new file
+        fd = -1;
+        continue;
       }
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        ::close(fd);
+        return;
+      }
+      if (StopWasRequested() || SteadySeconds() >= deadline) {
+        ::close(fd);
+        gave_up_ = StopWasRequested()
+                       ? "a stop was asked for while waiting for its lock"
+                       : "another process has held its lock " + path_ + " for more than " +
+                             std::to_string(static_cast<int>(kLockPatienceSeconds)) + " s";
+        return;
+      }
+      const timespec pause{0, ++polls <= kLockFirstPolls ? kLockFirstPollsNs : kLockPollNs};
+      ::nanosleep(&pause, nullptr);  // a signal ends it early
+    }
   }
   ~FileLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    if (fd_ < 0) return;
+    ::unlink(path_.c_str());  // while still held: a waiter then sees another file
+    ::close(fd_);
   }
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
+  // Not empty when waiting gave up: why.
+  const std::string& GaveUp() const { return gave_up_; }
+
  private:
+  bool IsStillNamed(int fd) const {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(path_.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+  }
+
+  std::string path_;
   int fd_ = -1;
+  std::string gave_up_;
 };
 
 struct FileRead {
@@ -187,13 +249,14 @@ bool WriteAll(int fd, const std::string& text) {
   return calls.fsync(fd) == 0;
 }
 
-// Replaces `file` with `text` or leaves it as it was; no temp file stays behind.
-bool WriteAtomically(const fs::path& file, const std::string& text) {
+// Replaces `file` with `text` or leaves it as it was; no temp file stays behind. `why`
+// says what failed (for the caller to report).
+bool WriteAtomically(const fs::path& file, const std::string& text, std::string& why) {
   std::string temp = (file.parent_path() / ("." + file.filename().string() + ".tmp-XXXXXX"));
   FileSizeSignalHeld held;
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
-    log::Warning("cannot save " + file.string() + ": " + SystemError(errno));
+    why = "cannot save " + file.string() + ": " + SystemError(errno);
     return false;
   }
   struct stat old {};
@@ -210,7 +273,7 @@ bool WriteAtomically(const fs::path& file, const std::string& text) {
   }
   if (!ok) {
     ::unlink(temp.c_str());
-    log::Warning("cannot save " + file.string() + ": " + SystemError(error));
+    why = "cannot save " + file.string() + ": " + SystemError(error);
     return false;
   }
   if (const int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -252,12 +315,19 @@ class FileRegistryKey final : public RegistryKey {
 
   bool Write(const std::string& name, std::uint32_t type,
              std::span<const std::uint8_t> data) override {
+    write_error_.clear();
     FileLock lock(file_);
+    if (!lock.GaveUp().empty()) {
+      write_error_ = "not saving " + file_.string() + ": " + lock.GaveUp();
+      log::Warning(write_error_);
+      return false;
+    }
     const fs::path target = LinkTarget(file_);
     FileRead current = ReadFile(target, key_path_);
     if (current.outcome == FileRead::kFailed) {
-      log::Warning("not saving over " + target.string() +
-                   ", which cannot be read: " + current.error);
+      write_error_ =
+          "not saving over " + target.string() + ", which cannot be read: " + current.error;
+      log::Warning(write_error_);
       return false;
     }
     if (!current.parsed.warnings.empty()) KeepCopy(target);
@@ -267,19 +337,24 @@ class FileRegistryKey final : public RegistryKey {
       it->second = std::move(value);  // the name keeps the spelling it was stored with
     else
       values.emplace(name, std::move(value));
-    if (!WriteAtomically(target, regfile::Format(key_path_, values))) return false;
+    if (!WriteAtomically(target, regfile::Format(key_path_, values), write_error_)) {
+      log::Warning(write_error_);
+      return false;
+    }
     values_ = std::move(values);
     read_error_.clear();
     return true;
   }
 
   std::string ReadError() const override { return read_error_; }
+  std::string WriteError() const override { return write_error_; }
 
  private:
   std::string key_path_;
   fs::path file_;
   regfile::Values values_;
   std::string read_error_;
+  std::string write_error_;
 };
 
 }  // namespace
@@ -292,12 +367,18 @@ std::unique_ptr<RegistryKey> OpenCurrentUserKey(std::string_view path, bool crea
     if (!create) return nullptr;
     std::error_code ec;
     fs::create_directories(file->parent_path(), ec);
-    FileLock lock(*file);
+    // A key that cannot be made now (a full or read-only disk, a lock held for long) is
+    // one without values: the defaults hold, and its first save says why it fails.
+    const FileLock lock(*file);
     const fs::path target = LinkTarget(*file);
     read = ReadFile(target, path);
-    if (read.outcome == FileRead::kMissing) {
+    if (!lock.GaveUp().empty()) {
+      WarnOnce("cannot make the settings file " + file->string() + ": " + lock.GaveUp() +
+               "; the defaults are used");
+    } else if (read.outcome == FileRead::kMissing) {
       fs::create_directories(target.parent_path(), ec);
-      if (!WriteAtomically(target, regfile::Format(path, {}))) return nullptr;
+      std::string why;
+      if (!WriteAtomically(target, regfile::Format(path, {}), why)) WarnOnce(why);
     }
   }
   return std::make_unique<FileRegistryKey>(std::string(path), *file, std::move(read));

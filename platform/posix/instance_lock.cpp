@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/log.h"
 
@@ -24,12 +25,30 @@ std::string SafeFileName(std::string text) {
   return text;
 }
 
-// "host:1.0" -> "host:1": the screen does not make another display.
-std::string DisplayWithoutScreen(const std::string& display) {
-  const std::size_t colon = display.rfind(':');
-  const std::size_t dot = display.rfind('.');
-  if (colon == std::string::npos || dot == std::string::npos || dot < colon) return display;
-  return display.substr(0, dot);
+struct DisplayParts {
+  std::string host;    // "" for the local socket
+  std::string number;  // the display number, digits
+};
+
+// Xlib's "[protocol/][host]:number[.screen]", and the local socket's path; nothing for a
+// name of another shape. "unix" as host or protocol is the local socket too.
+std::optional<DisplayParts> SplitDisplay(std::string name) {
+  static constexpr std::string_view kSocketPrefix = "/tmp/.X11-unix/X";
+  if (name.starts_with(kSocketPrefix)) name = ":" + name.substr(kSocketPrefix.size());
+  std::string protocol;
+  if (const std::size_t slash = name.find('/'); slash != std::string::npos) {
+    protocol = name.substr(0, slash);
+    name.erase(0, slash + 1);
+  }
+  const std::size_t colon = name.rfind(':');
+  if (colon == std::string::npos) return std::nullopt;
+  DisplayParts parts{name.substr(0, colon), name.substr(colon + 1)};
+  if (const std::size_t dot = parts.number.find('.'); dot != std::string::npos)
+    parts.number.resize(dot);
+  if (parts.number.empty() || parts.number.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  if (parts.host == "unix" || protocol == "unix") parts.host.clear();
+  return parts;
 }
 
 // A real folder (not a link), owned by `uid`, open to nobody else.
@@ -41,10 +60,26 @@ bool IsPrivateFolder(const std::string& path, uid_t uid) {
 
 }  // namespace
 
+std::string DisplayLockKey(const std::string& display) {
+  const std::optional<DisplayParts> parts = SplitDisplay(display);
+  return parts ? parts->host + ":" + parts->number : display;
+}
+
+std::optional<std::string> LoopbackDisplayNumber(const std::string& display) {
+  const std::optional<DisplayParts> parts = SplitDisplay(display);
+  if (!parts || parts->host.empty()) return std::nullopt;
+  char own[256] = {};
+  const bool own_host = ::gethostname(own, sizeof own - 1) == 0 && parts->host == own;
+  const std::string& host = parts->host;
+  if (host == "localhost" || host == "127.0.0.1" || host == "::1" || host == "[::1]" || own_host)
+    return parts->number;
+  return std::nullopt;
+}
+
 std::string InstanceLockPath(const std::string& directory, const std::string& name,
                              const std::string& display) {
   std::string file = SafeFileName(name);
-  if (!display.empty()) file += "-" + SafeFileName(DisplayWithoutScreen(display));
+  if (!display.empty()) file += "-" + SafeFileName(DisplayLockKey(display));
   return directory + "/" + file + ".lock";
 }
 

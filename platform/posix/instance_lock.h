@@ -16,8 +16,19 @@
 
 namespace gd::posix {
 
+// The name locks know an X display by: one display, one name, however DISPLAY writes it.
+// The screen goes (":0.0" is ":0"), and the local socket is ":N" whether written ":N",
+// "unix:N", "unix/:N" or as its path "/tmp/.X11-unix/XN". TCP names ("localhost:N") stay
+// as they are: whether they reach the local server N only the server can tell
+// (x11::DisplayLockName in x11_platform.h asks it). Other text is kept whole.
+std::string DisplayLockKey(const std::string& display);
+
+// N when `display` names display N over TCP on this machine ("localhost:N", "127.0.0.1:N",
+// "[::1]:N", "<this host's name>:N"); nothing otherwise.
+std::optional<std::string> LoopbackDisplayNumber(const std::string& display);
+
 // The lock file for `name` on `display` in `directory`: characters unfit for a file name
-// become '_', and the screen number goes (":0.0" and ":0" are one display):
+// become '_', and the display is named by DisplayLockKey:
 // ("GLScene::ScreenSaver", ":0") gives "GLScene__ScreenSaver-_0.lock".
 std::string InstanceLockPath(const std::string& directory, const std::string& name,
                              const std::string& display);

@@ -1,15 +1,18 @@
 #include "platform/x11/x11_platform.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/dpms.h>
 #include <X11/extensions/scrnsaver.h>
 #include <X11/keysym.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "platform/log.h"
 #include "platform/posix/fd_wait.h"
@@ -48,12 +51,67 @@ Display* OpenDisplay() {
   }
 }
 
+// Whether `local` reaches the server `display` is connected to: a property put on a window
+// of `display` with a token of this process is seen through `local` only on that server
+// (a window id alone is no proof: each server hands out the same ids).
+bool SameServer(Display* display, Display* local) {
+  char token[64];
+  std::snprintf(token, sizeof token, "glimmerdrift %ld %.9f", static_cast<long>(::getpid()),
+                posix::MonotonicSeconds());
+  const ::Window probe = XCreateWindow(display, RootWindow(display, 0), 0, 0, 1, 1, 0,
+                                       CopyFromParent, InputOnly, CopyFromParent, 0, nullptr);
+  XChangeProperty(display, probe, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(token),
+                  static_cast<int>(std::strlen(token)));
+  XSync(display, False);
+  bool same = false;
+  {
+    ErrorTrap trap(local);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(local, probe, XA_WM_NAME, 0, sizeof token, False, XA_STRING, &type,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+      same = format == 8 && count == std::strlen(token) && std::memcmp(data, token, count) == 0;
+      XFree(data);
+    }
+    if (trap.Failed()) same = false;  // BadWindow: another server
+  }
+  XDestroyWindow(display, probe);
+  XSync(display, False);
+  return same;
+}
+
 bool DialogsDisabled() {
   const char* value = std::getenv("GLIMMERDRIFT_NO_DIALOGS");
   return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
 }  // namespace
+
+std::string DisplayLockName(Display* display) {
+  const std::string name = DisplayString(display);
+  const std::optional<std::string> number = posix::LoopbackDisplayNumber(name);
+  if (!number) return posix::DisplayLockKey(name);
+  const std::string local = ":" + *number;
+  Display* other = XOpenDisplay(local.c_str());
+  if (other == nullptr) return posix::DisplayLockKey(name);
+  const bool same = SameServer(display, other);
+  XCloseDisplay(other);
+  return same ? local : posix::DisplayLockKey(name);
+}
+
+std::string DisplayLockName(const std::string& name) {
+  if (!posix::LoopbackDisplayNumber(name)) return posix::DisplayLockKey(name);
+  InstallErrorHandler();
+  Display* display = XOpenDisplay(name.c_str());
+  if (display == nullptr) return posix::DisplayLockKey(name);
+  const std::string key = DisplayLockName(display);
+  XCloseDisplay(display);
+  return key;
+}
 
 X11Platform::X11Platform() {
   InstallErrorHandler();
@@ -317,23 +375,69 @@ Cursor X11Platform::InvisibleCursor() {
 // (no private folder, a file that cannot be opened) is reported and the saver runs.
 bool X11Platform::AcquireInstanceLock(const std::string& name) {
   const char* env_display = std::getenv("DISPLAY");
-  const std::string display = display_ != nullptr      ? DisplayString(display_)
+  const std::string display = display_ != nullptr      ? DisplayLockName(display_)
                               : env_display != nullptr ? env_display
                                                        : "";
   return posix::TakeLockForLife(name, display, {"", "instance lock", "running"});
+}
+
+// While a saver has the X screen saver off, the timeout it took away is kept on the server
+// (a property of the first root window): another saver that starts meanwhile, or after one
+// that died, reads the timeout the user had there, never a saver's own 0.
+std::optional<int> X11Platform::TimeoutKeptOnServer() {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::optional<int> kept;
+  ErrorTrap trap(display_);
+  if (XGetWindowProperty(display_, RootWindow(display_, 0), KeptTimeoutAtom(), 0, 1, False,
+                         XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    if (type == XA_CARDINAL && format == 32 && count == 1) {
+      const long value = *reinterpret_cast<const long*>(data);
+      if (value > 0 && value <= std::numeric_limits<int>::max()) kept = static_cast<int>(value);
+    }
+    XFree(data);
+  }
+  return trap.Failed() ? std::nullopt : kept;
+}
+
+void X11Platform::KeepTimeoutOnServer(std::optional<int> timeout) {
+  const ::Window root = RootWindow(display_, 0);
+  if (timeout) {
+    const long value = *timeout;
+    XChangeProperty(display_, root, KeptTimeoutAtom(), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&value), 1);
+  } else {
+    XDeleteProperty(display_, root, KeptTimeoutAtom());
+  }
+}
+
+XId X11Platform::KeptTimeoutAtom() {
+  if (kept_timeout_atom_ == 0)
+    kept_timeout_atom_ = XInternAtom(display_, "_GLIMMERDRIFT_SAVER_TIMEOUT", False);
+  return kept_timeout_atom_;
 }
 
 X11Platform::SavedScreenSaver X11Platform::ReadScreenSaver() {
   SavedScreenSaver now{};
   XGetScreenSaver(display_, &now.timeout, &now.interval, &now.prefer_blanking,
                   &now.allow_exposures);
-  if (!saved_screen_saver_) saved_screen_saver_ = now;
+  if (!saved_screen_saver_) {
+    saved_screen_saver_ = now;
+    if (now.timeout == 0)
+      if (const std::optional<int> kept = TimeoutKeptOnServer())
+        saved_screen_saver_->timeout = *kept;
+  }
   return now;
 }
 
+// Off while this platform turned it off; a 0 that another saver set counts as on.
 std::optional<bool> X11Platform::GetScreenSaverActive() {
   if (display_ == nullptr) return std::nullopt;
-  return ReadScreenSaver().timeout != 0;
+  if (ReadScreenSaver().timeout != 0) return true;
+  return !turned_off_here_ && TimeoutKeptOnServer().has_value();
 }
 
 bool X11Platform::SetScreenSaverActive(bool active) {
@@ -343,7 +447,11 @@ bool X11Platform::SetScreenSaverActive(bool active) {
                       : saved_screen_saver_->timeout > 0 ? saved_screen_saver_->timeout
                                                          : kDefaultSaverTimeout;
   ErrorTrap trap(display_);
+  if (!active && saved_screen_saver_->timeout > 0 && !TimeoutKeptOnServer())
+    KeepTimeoutOnServer(saved_screen_saver_->timeout);
+  if (active) KeepTimeoutOnServer(std::nullopt);
   XSetScreenSaver(display_, timeout, now.interval, now.prefer_blanking, now.allow_exposures);
+  turned_off_here_ = !active;
   return !trap.Failed();
 }
 

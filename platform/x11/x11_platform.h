@@ -16,6 +16,10 @@
 //   (xss-lock), so a full-screen run leaves it alone. Such a run ends when the X screen
 //   saver turns on or the session locks (see EndOnSessionLock), lets go of the keyboard
 //   while another window covers it, and draws nothing while DPMS has the screen off.
+//   While a hack or preview has it off, the timeout taken away is kept on the server, so
+//   a saver starting meanwhile (or after one that was killed) puts back the user's
+//   timeout, never a saver's 0.
+// - The instance lock names the display as DisplayLockName does: one lock per server.
 // - No system password functions: the desktop's locker does locking on Linux.
 // - ShowError writes "glimmerdrift: <message>" on stderr and, when a display is open and
 //   GLIMMERDRIFT_NO_DIALOGS is not 1, shows a message box for at most 30 seconds.
@@ -38,6 +42,12 @@ class SessionLockWatch;
 namespace gd::x11 {
 
 class X11Window;
+
+// The name the instance and watcher locks know an X display by (DisplayLockKey in
+// x11_instance_lock.h), and "localhost:N" is ":N" when that is the same server; the other
+// form opens the display to ask.
+std::string DisplayLockName(Display* display);
+std::string DisplayLockName(const std::string& name);
 
 class X11Platform final : public Platform {
  public:
@@ -102,6 +112,9 @@ class X11Platform final : public Platform {
   SavedScreenSaver ReadScreenSaver();
   void FollowLock();
   void EndForLock(const std::string& why);
+  std::optional<int> TimeoutKeptOnServer();
+  void KeepTimeoutOnServer(std::optional<int> timeout);
+  XId KeptTimeoutAtom();
 
   Display* display_ = nullptr;
   posix::TerminationSignals signals_;
@@ -114,6 +127,8 @@ class X11Platform final : public Platform {
   KeymapChanges keymap_changes_;
   int cursor_count_ = 0;
   std::optional<SavedScreenSaver> saved_screen_saver_;
+  XId kept_timeout_atom_ = 0;
+  bool turned_off_here_ = false;
   bool terminating_ = false;
   bool quit_ = false;
   double last_host_check_ = 0;

@@ -32,8 +32,9 @@ first_frame_seconds() {
 
 EMPTY="$WORK/empty" LARGE="$WORK/large"
 mkdir -p "$EMPTY" "$LARGE"
-python3 "$TOOLS/make_structure.py" --atoms 100000 --format pdb "$WORK/bundle.pdb"
-for i in $(seq 200); do ln -s "$WORK/bundle.pdb" "$LARGE/protein_$i.pdb"; done
+# Links are followed only inside the folder: the one file lies there too.
+python3 "$TOOLS/make_structure.py" --atoms 100000 --format pdb "$LARGE/protein_0.pdb"
+for i in $(seq 199); do ln -s protein_0.pdb "$LARGE/protein_$i.pdb"; done
 mkfifo "$LARGE/a_fifo.pdb"
 
 empty_s=$(first_frame_seconds -molecule-files "$EMPTY")

@@ -5,7 +5,8 @@
 # nothing; the full-screen saver then shows only the molecules left ticked, with the frame
 # counter when it was ticked. The line of the user's own molecules counts them and its
 # button makes their folder and hands it to the file manager (here a stand-in xdg-open,
-# then a stand-in gio; with neither, the message names the folder).
+# then a stand-in gio; with neither, the message names the folder). A save onto a full or
+# read-only disk says why it failed, ends with 1 and changes nothing.
 source "$(dirname "$0")/lib.sh" "$1"
 start_display
 mkdir -p "$WORK/bin"
@@ -151,4 +152,42 @@ grep -q "^settings: show-fps 1, molecules 1$" "$GLIMMERDRIFT_LOG" || fail "the s
 grep "^molecule:" "$GLIMMERDRIFT_LOG" | grep -qv -i caffeine && fail "a molecule not ticked showed"
 grep -qi "^molecule: .*caffeine" "$GLIMMERDRIFT_LOG" || fail "caffeine did not show"
 kill "$SAVER"
+wait_exit "$SAVER" 10
+
+# 5. A full disk and a read-only one (root only: they are mounted here): OK says why
+# nothing could be stored and the dialog ends with 1; the stored settings stay as they
+# were, with no lock or temporary file beside them; once there is room, OK stores.
+if [ "$(id -u)" = 0 ] && mkdir -p "$WORK/full" "$WORK/ro" &&
+  mount -t tmpfs -o size=256k tmpfs "$WORK/full" 2>/dev/null; then
+  trap 'umount "$WORK/ro" "$WORK/full" 2>/dev/null; cleanup' EXIT
+  mkdir -p "$WORK/full/glimmerdrift/Software" "$WORK/ro/glimmerdrift/Software"
+  cp "$STORE" "$WORK/full/glimmerdrift/Software/"
+  cp "$STORE" "$WORK/ro/glimmerdrift/Software/"
+  dd if=/dev/zero of="$WORK/full/filler" bs=4k >/dev/null 2>&1 || true
+  mount --bind "$WORK/ro" "$WORK/ro" && mount -o remount,bind,ro "$WORK/ro"
+  for place in full ro; do
+    folder=$WORK/$place/glimmerdrift/Software
+    before=$(cat "$folder/Glimmerdrift.reg")
+    : >"$WORK/out"
+    XDG_CONFIG_HOME=$WORK/$place open_dialog /c
+    xdotool mousemove $((CX + 22 + 5)) $((CY + 281 + 8)) click 1
+    wait_log "^dialog: tick CheckBoxFPS 0" 5
+    xdotool key Return
+    wait_exit "$SAVER" 10
+    [ "$EXIT_CODE" = 1 ] || fail "storing onto the $place disk: the dialog ended with $EXIT_CODE"
+    grep -q "Failed to set data for 'isShowFPS': cannot save .*Glimmerdrift.reg: \(No space left on device\|Read-only file system\)" \
+      "$WORK/out" || fail "the $place disk: the message does not say why: $(cat "$WORK/out")"
+    [ "$(cat "$folder/Glimmerdrift.reg")" = "$before" ] || fail "the $place disk: the settings changed"
+    [ "$(ls -A "$folder")" = Glimmerdrift.reg ] || fail "the $place disk: left $(ls -A "$folder")"
+  done
+  rm "$WORK/full/filler"
+  XDG_CONFIG_HOME=$WORK/full open_dialog /c
+  xdotool mousemove $((CX + 22 + 5)) $((CY + 281 + 8)) click 1
+  wait_log "^dialog: tick CheckBoxFPS 0" 5
+  xdotool key Return
+  wait_exit "$SAVER" 10
+  [ "$EXIT_CODE" = 0 ] || fail "with room again the dialog ended with $EXIT_CODE"
+  grep -q '^"isShowFPS"=dword:00000000' "$WORK/full/glimmerdrift/Software/Glimmerdrift.reg" ||
+    fail "with room again the settings were not stored"
+fi
 echo "dialog: ok"

@@ -32,8 +32,10 @@ waited_since "$input_at" 2 || fail "started before 3 idle seconds"
 ! waited_since "$input_at" 4.5 || fail "started $(awk -v n="$(now)" -v t="$input_at" \
   'BEGIN { print n - t }') s after the last input, not 3"
 wait_count "^first-frame:" 1 20
-# A second watcher for the same display says so and ends with its own code.
+# A second watcher for the same display says so and ends with its own code, also when
+# its DISPLAY writes the display another way.
 second_watcher_refused "$DISPLAY"
+for alias in "unix$DISPLAY" "$DISPLAY.0"; do DISPLAY=$alias second_watcher_refused "$DISPLAY"; done
 grep -q "^mode: run" "$GLIMMERDRIFT_LOG" || fail "the saver is not in run mode"
 grep -q "^frame-cap: 30 fps" "$GLIMMERDRIFT_LOG" || fail "the saver did not get -max-fps 30"
 [ "$(saver_timeout)" = 600 ] || fail "the X screen saver was switched off while the saver shows"

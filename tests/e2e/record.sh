@@ -68,6 +68,20 @@ for fps in 2 20; do
 done
 record new-folder --seconds 0.2 --fps 10 "${SMALL[@]}"
 [ "$(ls new-folder | wc -l)" = 2 ] || fail "a name without extension is not a folder of PNGs"
+# A shorter clip over frames/: its ten frames become three, keep.txt stays.
+record frames/ --seconds 0.3 --fps 10 "${SMALL[@]}"
+[ "$EXIT_CODE" = 0 ] || fail "recording over frames/ ended with $EXIT_CODE: $(cat out)"
+[ "$(ls frames | tr '\n' ' ')" = "frame-00001.png frame-00002.png frame-00003.png keep.txt " ] ||
+  fail "over an older clip frames/ holds: $(ls frames)"
+# A folder named like frame 2 in the way: an error, and the folder as it was.
+rm frames/frame-00002.png && mkdir frames/frame-00002.png
+cp frames/frame-00001.png first-before.png
+record frames/ --seconds 0.5 --fps 10 --size 320x180 --seed 7 -molecules caffeine
+[ "$EXIT_CODE" = 1 ] && grep -q 'frame-00002.png.*the folder is as it was' out ||
+  fail "a folder in the way of frame 2: status $EXIT_CODE, $(cat out)"
+[ "$(ls frames | tr '\n' ' ')" = "frame-00001.png frame-00002.png frame-00003.png keep.txt " ] &&
+  cmp -s first-before.png frames/frame-00001.png || fail "the clash changed frames/: $(ls frames)"
+[ "$(leftovers .)" = 0 ] || fail "the clash left $(ls -A) behind"
 
 # --- Without EGL, a hidden X window draws the same pixels --------------------------------
 start_display
@@ -96,7 +110,12 @@ done <<'EOF'
 --record clip.mp4 --seconds 1|2|name/ (numbered PNGs in a folder)
 --record a.png --size 10x10|2|--size: needs a size such as 1280x720
 --record a.png --size 1280|2|--size: needs a size
---record a.png --size 9000x100|2|each side from 16 to 8192
+--record a.png --size 4097x100|2|each side from 16 to 4096
+--record a.png --size 8192x8192|2|each side from 16 to 4096
+--record --seconds 2|2|--record needs a value: <file>, not the option --seconds
+--record a.png --fps -5|2|--fps: needs a number of frames per second from 1 to 240
+-fps=1|2|a number after -fps is a recording's frame rate
+--record /dev/full --seconds 0.1|1|"/dev/full" is a device, not a folder
 --record a.png --fps 0|2|--fps: needs a number of frames per second from 1 to 240
 --record a.png --seconds 0|2|--seconds: needs a number of seconds above 0
 --record a.png --seconds 1e3|2|--seconds: needs a number of seconds

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Under Wine, the command line picks the mode: the settings modes show the dialog alone and
 # the password mode ends at once without a window, both leaving the screen-saver flag alone; the run forms cover the screen
-# until a key; a preview of a window that does not exist fails with exit code 3.
+# until a key; a preview of a window that does not exist fails with exit code 3, and /p
+# without a window is a bad command line (2).
 source "$(dirname "$0")/wine_lib.sh" "$1"
 start_session
 set_saver_flag 1
@@ -40,7 +41,7 @@ expect_dialog -c
 # Wine's mpr.dll may or may not offer a password dialog; either way the run must end.
 expect_no_window "password 1234" /a 1234
 
-for args in /s s /p /a "/x 1234"; do
+for args in /s s /a "/x 1234"; do
   # shellcheck disable=SC2086  # the row's words are the arguments
   start_full_screen $args
   grep -q "^mode: run" "$LOG" || fail "'$args' did not decide run"
@@ -48,6 +49,12 @@ for args in /s s /p /a "/x 1234"; do
   grep -q "^saver-flag: restored 1" "$LOG" || fail "'$args' did not put the flag back"
 done
 expect_saver_flag 1 "after the full-screen runs"
+
+# A preview names its window: without one it is a bad command line, not full screen.
+: >"$LOG"
+run_saver 120 /p
+[ "$EXIT_CODE" = 2 ] || fail "/p without a window ended with $EXIT_CODE"
+! grep -q "^window:" "$LOG" || fail "/p without a window showed a window"
 
 : >"$LOG"
 run_saver 120 /p 77777

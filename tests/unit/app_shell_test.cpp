@@ -33,7 +33,10 @@ TEST(DecideMode, FollowsTheScreenSaverCommandLine) {
       {{"/c", "77"}, SaverMode::kConfigure, 77},
       {{"/s"}, SaverMode::kRun, 0},
       {{"s"}, SaverMode::kRun, 0},
-      {{"/p"}, SaverMode::kRun, 0},
+      {{"/p"}, SaverMode::kPreview, 0},  // refused by ParseCommand
+      {{"/p:1234"}, SaverMode::kPreview, 1234},
+      {{"/a:0x10"}, SaverMode::kChangePassword, 16},
+      {{"/c:1234"}, SaverMode::kConfigure, 0},
       {{"/a"}, SaverMode::kRun, 0},
       {{"/x", "1234"}, SaverMode::kRun, 1234},
       {{"/s", "1234"}, SaverMode::kRun, 1234},

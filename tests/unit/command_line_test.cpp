@@ -39,6 +39,9 @@ TEST(ParseCommand, ChoosesTheModeFromArgumentsAndVariable) {
       {{"/c"}, "zz", SaverMode::kConfigure, 0, false},
       {{"-c"}, "zz", SaverMode::kConfigure, 0, false},
       {{"/p", "99"}, "zz", SaverMode::kPreview, 99, false},
+      // Some hosts join the id to the mode, as "/c:<id>" does.
+      {{"/p:123"}, nullptr, SaverMode::kPreview, 123, false},
+      {{"/P:0x2a"}, "zz", SaverMode::kPreview, 42, false},
       // -h is help only on its own; elsewhere it is a Windows-style argument.
       {{"-h", "5"}, nullptr, SaverMode::kRun, 5, false},
   };
@@ -161,7 +164,14 @@ TEST(ParseCommand, BadRunOptionsAreClearErrors) {
       {{"-molecules", "lsd,tea"}, {"-molecules", "\"tea\"", "2c_b", "caffeine", "theobromine"}},
       {{"/s", "--molecules=nope"}, {"--molecules=nope", "\"nope\"", "lsd, mdma"}},
       {{"-molecules"}, {"-molecules needs a value"}},
-      {{"--fps=1"}, {"go with --record"}},
+      {{"--fps=1"}, {"--fps=1:", "recording's frame rate", "-fps alone shows the frame counter"}},
+      {{"-fps", "30", "/s"}, {"-fps 30:", "with --record <file>", "-max-fps <n> caps"}},
+      // A number after -fps is its value, even a bad one: never a saver mode of its own.
+      {{"--fps", "-5"}, {"--fps:", "frames per second from 1 to 240"}},
+      {{"/s", "-fps", "1.5"}, {"-fps:", "frames per second"}},
+      // An option where a value belongs is no value.
+      {{"-molecules", "-fps"}, {"-molecules needs a value", "not the option -fps"}},
+      {{"-seed", "--max-fps=3"}, {"-seed needs a value", "not the option --max-fps=3"}},
       {{"--fps=x"}, {"--fps=x", "frames per second from 1 to 240"}},
       {{"-backend"}, {"-backend needs a value", "<x11|wayland>"}},
       {{"/s", "--backend=mir"}, {"--backend=mir", "needs x11 or wayland"}},
@@ -207,6 +217,10 @@ TEST(ParseCommand, WatchIdleErrors) {
       {{"--watch-idle=soon"}, {"--watch-idle=soon", "minutes"}},
       {{"--watch-idle=", "/s"}, {"minutes"}},
       {{"--watch-idle", "/s"}, {"--watch-idle", "no saver mode"}},
+      // Meant as minutes, and said so: not taken for a saver mode.
+      {{"--watch-idle", "-5"}, {"--watch-idle -5:", "whole number of minutes"}},
+      {{"--watch-idle", "abc"}, {"--watch-idle abc:", "whole number of minutes"}},
+      {{"--watch-idle", "1.5", "-fps"}, {"--watch-idle 1.5:", "whole number of minutes"}},
       {{"-root", "--watch-idle"}, {"no saver mode"}},
       {{"--watch-idle", "5", "/p", "7"}, {"no saver mode"}},
       {{"--watch-idle", "-molecules", "tea"}, {"\"tea\""}},
@@ -246,6 +260,29 @@ TEST(ParseCommand, ChoosesTheBackend) {
     EXPECT_TRUE(command.error.empty()) << Joined(c.args) << command.error;
     EXPECT_EQ(command.backend, c.backend) << Joined(c.args) << " env " << (c.env ? c.env : "-");
   }
+}
+
+// A preview always draws into the host's window: an id that is none, or no id, is an
+// error, never window 0 and never full screen.
+TEST(ParseCommand, APreviewNeedsAWindowId) {
+  const ErrorCase cases[] = {
+      {{"/p"}, {"/p needs the id of the window to preview in", "/p:<id>"}},
+      {{"/p:"}, {"\"\"", "is not a window id"}},
+      {{"/p", "0x100000000"}, {"/p:", "\"0x100000000\" is not a window id"}},
+      {{"/p", "4294967296"}, {"\"4294967296\"", "from 1 to 4294967295"}},
+      {{"/p", "-1"}, {"\"-1\" is not a window id"}},
+      {{"/p", "0"}, {"\"0\" is not a window id"}},
+      {{"/P:12ab"}, {"/P:12ab:", "\"12ab\""}},
+      {{"-fps", "/p", "abc"}, {"\"abc\""}},
+  };
+  for (const ErrorCase& c : cases) {
+    const Command command = ParseCommand(c.args, nullptr);
+    EXPECT_FALSE(command.error.empty()) << Joined(c.args);
+    for (const char* part : c.said)
+      EXPECT_NE(command.error.find(part), std::string::npos) << Joined(c.args) << command.error;
+  }
+  EXPECT_TRUE(ParseCommand({"/p", "4294967295"}, nullptr).error.empty());
+  EXPECT_TRUE(ParseCommand({"/p:1"}, nullptr).error.empty());
 }
 
 TEST(Usage, ListsEveryOptionAndMolecule) {
@@ -311,11 +348,11 @@ TEST(ParseCommand, RecordingOptions) {
        12,
        {},
        {}},
-      {{"--record", "f", "--size=16X8192", "--start", "20"},
+      {{"--record", "f", "--size=16X4096", "--start", "20"},
        "f",
        {},
        20.0,
-       FrameSize{16, 8192},
+       FrameSize{16, 4096},
        {},
        {},
        {}},
@@ -366,8 +403,9 @@ TEST(ParseCommand, BadRecordingOptionsAreClearErrors) {
       {{"--record", "a.png", "--seconds", "1e2"}, {"--seconds:"}},
       {{"--record", "a.png", "--seconds", "."}, {"--seconds:"}},
       {{"--record", "a.png", "--start", "x"}, {"--start:", "from 0 to 3600"}},
-      {{"--record", "a.png", "--size", "15x100"}, {"--size:", "from 16 to 8192"}},
-      {{"--record", "a.png", "--size", "100x8193"}, {"--size:"}},
+      {{"--record", "a.png", "--size", "15x100"}, {"--size:", "from 16 to 4096"}},
+      {{"--record", "a.png", "--size", "100x4097"}, {"--size:"}},
+      {{"--record", "a.png", "--size", "8192x8192"}, {"--size:"}},
       {{"--record", "a.png", "--size", "100"}, {"--size:", "such as 1280x720"}},
       {{"--record", "a.png", "--size", "100x"}, {"--size:"}},
       {{"--record", "a.png", "--size", "x100"}, {"--size:"}},
@@ -377,11 +415,15 @@ TEST(ParseCommand, BadRecordingOptionsAreClearErrors) {
       {{"-seed", "-1"}, {"-seed:", "whole number"}},
       {{"-seed", "99999999999999999999"}, {"-seed:"}},
       {{"--seconds", "5"},
-       {"--seconds, --start, --size, --fps <n> and --quality go with --record"}},
-      {{"--quality", "50"}, {"go with --record"}},
+       {"--seconds 5: --seconds, --start, --size, --fps <n> and --quality go with --record"}},
+      {{"--quality", "50"}, {"--quality 50:", "go with --record"}},
       {{"--record", "a.webp", "--quality", "101"}, {"--quality:", "0 (smallest) to 100 (best)"}},
-      {{"/s", "--size", "64x64"}, {"go with --record"}},
-      {{"--fps", "30", "/s"}, {"go with --record"}},
+      {{"/s", "--size=64x64", "--seconds", "2"}, {"--size=64x64:", "go with --record"}},
+      {{"--fps", "30", "/s"}, {"--fps 30:", "goes with --record"}},
+      // The file's name left out: the next option is not taken for it.
+      {{"--record", "--seconds"}, {"--record needs a value: <file>", "not the option --seconds"}},
+      {{"--record", "--seconds", "3"}, {"not the option --seconds"}},
+      {{"--record", "-fps"}, {"not the option -fps"}},
       {{"--record", "a.png", "/s"}, {"--record draws without a window", "\"/s\""}},
       {{"--record", "a.png", "/p", "12"}, {"leave out \"/p\""}},
       {{"-window-id", "7", "--record", "a.png"}, {"leave out -root and -window-id"}},

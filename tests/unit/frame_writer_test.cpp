@@ -157,9 +157,57 @@ TEST(FrameWriter, FolderOfNumberedPngsNewOrExisting) {
   }
 }
 
+// Over an older clip the folder holds the new clip alone: its frames of higher numbers (and
+// of another width of number) go, anything else stays.
+TEST(FrameWriter, AnOlderClipInTheFolderIsReplacedWhole) {
+  const test::ScopedTempDir dir("gd-older-");
+  const fs::path folder = dir.path() / "frames";
+  fs::create_directories(folder / "frame-00009.png.d");
+  for (const char* old : {"frame-00001.png", "frame-00004.png", "frame-00005.png",
+                          "frame-000006.png", "frame-x.png", "notes.txt"})
+    std::ofstream(folder / old) << "old";
+  std::string error;
+  auto writer = OpenFrameWriter(folder.string(), ClipFormat::kPngFolder, kClip, error);
+  ASSERT_TRUE(writer) << error;
+  EXPECT_EQ(AddAll(*writer), "");
+  ASSERT_TRUE(writer->Commit(error)) << error;
+  EXPECT_EQ(Names(folder),
+            (std::vector<std::string>{"frame-00001.png", "frame-00002.png", "frame-00003.png",
+                                      "frame-00009.png.d", "frame-x.png", "notes.txt"}));
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"frames"}) << "a temporary folder left";
+  int width = 0, height = 0;
+  EXPECT_EQ(DecodedPng(folder / "frame-00001.png", width, height), Frame(0));
+}
+
+// Something in the way halfway (a folder named like frame 2): the folder stays as it was,
+// the older clip whole, and the error names what was in the way.
+TEST(FrameWriter, AClashHalfwayLeavesTheFolderAsItWas) {
+  const test::ScopedTempDir dir("gd-clash-");
+  const fs::path folder = dir.path() / "frames";
+  fs::create_directories(folder / "frame-00002.png");
+  std::ofstream(folder / "frame-00002.png" / "inside") << "mine";
+  for (const char* old : {"frame-00001.png", "frame-00003.png", "frame-00004.png"})
+    std::ofstream(folder / old) << old;
+  const std::vector<std::string> before = Names(folder);
+  std::string error;
+  auto writer = OpenFrameWriter(folder.string() + "/", ClipFormat::kPngFolder, kClip, error);
+  ASSERT_TRUE(writer) << error;
+  EXPECT_EQ(AddAll(*writer), "");
+  EXPECT_FALSE(writer->Commit(error));
+  EXPECT_NE(error.find("frame-00002.png"), std::string::npos) << error;
+  EXPECT_NE(error.find("the folder is as it was"), std::string::npos) << error;
+  writer.reset();
+  EXPECT_EQ(Names(folder), before);
+  for (const char* old : {"frame-00001.png", "frame-00003.png", "frame-00004.png"})
+    EXPECT_EQ(Bytes(folder / old).size(), std::string(old).size()) << old << " was replaced";
+  EXPECT_EQ(Names(folder / "frame-00002.png"), std::vector<std::string>{"inside"});
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"frames"}) << "a temporary folder left";
+}
+
 TEST(FrameWriter, CannotWriteIsKnownBeforeAnyFrame) {
   const test::ScopedTempDir dir("gd-cannot-");
   std::ofstream(dir.path() / "a-file") << "x";
+  fs::create_symlink(dir.path() / "nowhere", dir.path() / "dangling");
   struct Case {
     fs::path name;
     ClipFormat format;
@@ -169,6 +217,8 @@ TEST(FrameWriter, CannotWriteIsKnownBeforeAnyFrame) {
       {dir.path() / "missing" / "clip.png", ClipFormat::kPng, "cannot write into"},
       {dir.path() / "a-file" / "clip.png", ClipFormat::kPng, "cannot write into"},
       {dir.path() / "a-file", ClipFormat::kPngFolder, "is a file, not a folder"},
+      {"/dev/full", ClipFormat::kPngFolder, "\"/dev/full\" is a device, not a folder"},
+      {dir.path() / "dangling", ClipFormat::kPngFolder, "is a link to nothing, not a folder"},
       {dir.path(), ClipFormat::kPng, "is a folder"},
   };
   for (const Case& c : cases) {
@@ -176,7 +226,7 @@ TEST(FrameWriter, CannotWriteIsKnownBeforeAnyFrame) {
     EXPECT_FALSE(OpenFrameWriter(c.name.string(), c.format, kClip, error)) << c.name;
     EXPECT_NE(error.find(c.said), std::string::npos) << c.name << ": " << error;
   }
-  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"a-file"});
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"a-file", "dangling"}));
 }
 
 #ifdef GD_HAVE_WEBP

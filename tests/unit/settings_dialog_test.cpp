@@ -161,6 +161,7 @@ TEST_F(DialogTest, EnterEscapeAndTheButtonStoreTheTicks) {
     DeliverCloses();
     EXPECT_TRUE(f.NativeWindow()->IsClosed()) << how;
     EXPECT_TRUE(f.OkPressed()) << how;
+    EXPECT_FALSE(f.StoreFailed()) << how;
     std::vector<std::uint8_t> want(28, 1);
     want[4] = want[5] = 0;
     ASSERT_TRUE(Stored("ArrayIsShowRes")) << how;
@@ -288,8 +289,10 @@ TEST_F(DialogTest, AWriteErrorIsShownAndTheDialogStillCloses) {
   Key(kVkEscape);
   DeliverCloses();
   ASSERT_EQ(platform.errors.size(), 1u);
-  EXPECT_EQ(platform.errors[0], "Failed to set data for 'isShowFPS'");
+  EXPECT_EQ(platform.errors[0].rfind("Failed to set data for 'isShowFPS': cannot save ", 0), 0u)
+      << platform.errors[0];
   EXPECT_TRUE(f.NativeWindow()->IsClosed());
+  EXPECT_TRUE(f.StoreFailed());  // so the process ends with a failure
   Click(ItemPixel(0));  // the window is gone: nothing more happens
   ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
 }

@@ -8,19 +8,24 @@
 #include "platform/registry.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "platform/posix/file_registry.h"
+#include "platform/stop_flag.h"
 #include "temp_config.h"
 #endif
 
@@ -75,6 +80,9 @@ class SettingsStoreTest : public ::testing::Test {
 
   std::filesystem::path KeyFile() const {
     return dir_ / "glimmerdrift" / "Software" / "Glimmerdrift-tests.reg";
+  }
+  std::filesystem::path LockFile() const {
+    return KeyFile().string() + ".lock";
   }
 
   static std::string ReadAll(const std::filesystem::path& file) {
@@ -344,7 +352,11 @@ TEST_F(SettingsStoreTest, UnwritableStoreFailsTheFirstWriteByName) {
     SaveSettings(s, kKey);
     ADD_FAILURE() << "no error";
   } catch (const SettingsError& e) {
-    EXPECT_STREQ(e.what(), "Failed to set data for 'isShowFPS'");
+    // The registry's words, then why.
+    EXPECT_EQ(std::string(e.what()).rfind("Failed to set data for 'isShowFPS': cannot save ", 0),
+              0u)
+        << e.what();
+    EXPECT_NE(std::string(e.what()).find("Not a directory"), std::string::npos) << e.what();
   }
   EXPECT_THROW(SaveMeshResolution(1, kKey), SettingsError);
 }
@@ -553,15 +565,80 @@ TEST_F(SettingsStoreTest, ASaveThatFailsHalfwayLeavesTheOldFileWhole) {
       try {
         SaveMeshResolution(4, kKey);
       } catch (const SettingsError& e) {
-        return std::string(e.what()) == "Failed to set data for 'MeshResolutions'";
+        return std::string(e.what()).rfind("Failed to set data for 'MeshResolutions': ", 0) == 0;
       }
       return false;
     });
     EXPECT_TRUE(failed_cleanly) << c.what;  // reported, and not ended by SIGXFSZ
     EXPECT_EQ(ReadAll(KeyFile()), before) << c.what;
     EXPECT_TRUE(Strays().empty()) << c.what << ": " << (Strays().empty() ? "" : Strays()[0]);
+    EXPECT_FALSE(std::filesystem::exists(LockFile())) << c.what << ": the lock stayed";
   }
   EXPECT_EQ(LoadMeshResolution(kKey), 3);
+}
+
+// Another process holding the lock (hung, or stopped with Ctrl+Z) costs a save a few
+// seconds and a clear error, never a hang; a termination signal ends the wait at once.
+TEST_F(SettingsStoreTest, ALockHeldElsewhereIsGivenUpWithTheReason) {
+  SaveMeshResolution(3, kKey);
+  const std::string before = ReadAll(KeyFile());
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    const int fd = ::open(LockFile().c_str(), O_RDWR | O_CREAT, 0600);
+    const bool locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+    [[maybe_unused]] const ssize_t n = ::write(ready[1], locked ? "y" : "n", 1);
+    ::pause();
+    std::_Exit(0);
+  }
+  char answer = 0;
+  ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+  ASSERT_EQ(answer, 'y');
+  const auto Seconds = [](auto since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+  };
+
+  auto start = std::chrono::steady_clock::now();
+  try {
+    SaveMeshResolution(4, kKey);
+    ADD_FAILURE() << "saved under another's lock";
+  } catch (const SettingsError& e) {
+    EXPECT_NE(std::string(e.what()).find("another process has held its lock"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_GT(Seconds(start), 2.5);  // a save of another process is waited for
+  EXPECT_LT(Seconds(start), 5.0);
+  EXPECT_EQ(ReadAll(KeyFile()), before);
+
+  // A missing file is not made while the lock is held elsewhere: the defaults hold.
+  std::filesystem::remove(KeyFile());
+  TSaverSettings s;
+  s.ShowFPS = 1;
+  start = std::chrono::steady_clock::now();
+  EXPECT_NO_THROW(LoadSettings(s, kKey));
+  EXPECT_EQ(s.ShowFPS, 0);
+  EXPECT_LT(Seconds(start), 5.0);
+
+  std::thread stopper([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    RequestStop();  // what a termination signal's handler does
+  });
+  start = std::chrono::steady_clock::now();
+  EXPECT_THROW(SaveMeshResolution(5, kKey), SettingsError);
+  const double stopped_after = Seconds(start);
+  stopper.join();
+  ClearStopRequest();
+  EXPECT_LT(stopped_after, 0.5);
+
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  // The holder's lock file, left behind by its death, keeps no later save away.
+  EXPECT_NO_THROW(SaveMeshResolution(6, kKey));
+  EXPECT_EQ(LoadMeshResolution(kKey), 6);
+  EXPECT_FALSE(std::filesystem::exists(LockFile()));
 }
 
 // Two savers, each saving 1,000 times as the dialog does (its OK and its item clicks, and a

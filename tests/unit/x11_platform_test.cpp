@@ -33,6 +33,8 @@ using posix::AcquireInstanceLockFile;
 using posix::InstanceLockDirectory;
 using posix::InstanceLockPath;
 using posix::LockResult;
+using posix::DisplayLockKey;
+using posix::LoopbackDisplayNumber;
 
 // Sets an environment variable for one scope.
 class ScopedEnv {
@@ -133,11 +135,41 @@ TEST(X11InstanceLock, FileNameIsTheLockNameAndDisplayMadeSafe) {
       {"GLScene::ScreenSaver", ":0", "/run/u/GLScene__ScreenSaver-_0.lock"},
       {"GLScene::ScreenSaver", ":0.1", "/run/u/GLScene__ScreenSaver-_0.lock"},
       {"GLScene::ScreenSaver", "host:12.0", "/run/u/GLScene__ScreenSaver-host_12.lock"},
+      // One local display however DISPLAY writes it.
+      {"GLScene::ScreenSaver", "unix:0", "/run/u/GLScene__ScreenSaver-_0.lock"},
+      {"GLScene::ScreenSaver", "unix:0.2", "/run/u/GLScene__ScreenSaver-_0.lock"},
+      {"GLScene::ScreenSaver", "unix/:0", "/run/u/GLScene__ScreenSaver-_0.lock"},
+      {"GLScene::ScreenSaver", "/tmp/.X11-unix/X0", "/run/u/GLScene__ScreenSaver-_0.lock"},
+      {"GLScene::ScreenSaver", "/tmp/.X11-unix/X0.1", "/run/u/GLScene__ScreenSaver-_0.lock"},
+      {"GLScene::ScreenSaver", "tcp/host:12", "/run/u/GLScene__ScreenSaver-host_12.lock"},
+      {"GLScene::ScreenSaver", "odd", "/run/u/GLScene__ScreenSaver-odd.lock"},
       {"GLScene::ScreenSaver", "", "/run/u/GLScene__ScreenSaver.lock"},
       {"a/b c", ":1", "/run/u/a_b_c-_1.lock"},
       {"glimmerdrift-1.0_x", "", "/run/u/glimmerdrift-1.0_x.lock"},
   };
   for (const auto& c : cases) EXPECT_EQ(InstanceLockPath("/run/u", c.name, c.display), c.file);
+}
+
+TEST(X11InstanceLock, LoopbackNamesAreTcpToThisMachine) {
+  char host[256] = {};
+  ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+  const struct {
+    std::string display;
+    std::optional<std::string> number;
+  } cases[] = {
+      {"localhost:7", "7"},
+      {"localhost:7.1", "7"},
+      {"127.0.0.1:12", "12"},
+      {"[::1]:3", "3"},
+      {"tcp/localhost:4", "4"},
+      {std::string(host) + ":5", "5"},
+      {":7", std::nullopt},
+      {"unix:7", std::nullopt},
+      {"elsewhere.example:7", std::nullopt},
+      {"localhost:x", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LoopbackDisplayNumber(c.display), c.number) << c.display;
 }
 
 TEST(X11InstanceLock, HeldOnceAcrossOpensAndProcesses) {
@@ -321,6 +353,68 @@ TEST_F(X11DisplayTest, ScreenSaverFlagIsTheServerTimeout) {
 
   XSetScreenSaver(other_, timeout, interval, blanking, exposures);
   XSync(other_, False);
+}
+
+// A second saver (another instance, one started after the first died without putting the
+// timeout back) takes the first's 0 for what it is: every one of them puts back the
+// user's timeout.
+TEST_F(X11DisplayTest, TheTimeoutPutBackIsTheUsersNeverASaversZero) {
+  int timeout = 0, interval = 0, blanking = 0, exposures = 0;
+  XGetScreenSaver(other_, &timeout, &interval, &blanking, &exposures);
+  XSetScreenSaver(other_, 321, interval, blanking, exposures);
+  XSync(other_, False);
+  const auto Now = [&] {
+    int now = -1, i = 0, b = 0, e = 0;
+    XGetScreenSaver(other_, &now, &i, &b, &e);
+    return now;
+  };
+  EXPECT_EQ(platform_->GetScreenSaverActive(), true);
+  ASSERT_TRUE(platform_->SetScreenSaverActive(false));
+  {
+    X11Platform second;
+    EXPECT_EQ(second.GetScreenSaverActive(), true);  // the 0 is the first saver's
+    ASSERT_TRUE(second.SetScreenSaverActive(false));
+    EXPECT_EQ(Now(), 0);
+    ASSERT_TRUE(second.SetScreenSaverActive(true));
+    EXPECT_EQ(Now(), 321);
+  }
+  ASSERT_TRUE(platform_->SetScreenSaverActive(true));
+  EXPECT_EQ(Now(), 321);
+
+  // One that ends without putting it back (killed): the next puts back the user's.
+  auto killed = std::make_unique<X11Platform>();
+  ASSERT_TRUE(killed->SetScreenSaverActive(false));
+  killed.reset();
+  EXPECT_EQ(Now(), 0);
+  X11Platform after;
+  EXPECT_EQ(after.GetScreenSaverActive(), true);
+  ASSERT_TRUE(after.SetScreenSaverActive(false));
+  ASSERT_TRUE(after.SetScreenSaverActive(true));
+  EXPECT_EQ(Now(), 321);
+
+  // Off by the user's own choice, it stays off.
+  XSetScreenSaver(other_, 0, interval, blanking, exposures);
+  XSync(other_, False);
+  X11Platform user_off;
+  EXPECT_EQ(user_off.GetScreenSaverActive(), false);
+
+  XSetScreenSaver(other_, timeout, interval, blanking, exposures);
+  XSync(other_, False);
+}
+
+// The locks name the test's display as ":N" also when DISPLAY says "unix:N" or ":N.0".
+TEST_F(X11DisplayTest, TheLockNameOfADisplayIsOneHoweverItIsWritten) {
+  const std::string name = DisplayString(other_);
+  const std::string key = DisplayLockKey(name);
+  ASSERT_EQ(key.rfind(':', 0), 0u) << name << " is not a local display";
+  for (const std::string& alias : {name, "unix" + key, key + ".0"}) {
+    Display* display = XOpenDisplay(alias.c_str());
+    ASSERT_NE(display, nullptr) << alias;
+    EXPECT_EQ(DisplayLockName(display), key) << alias;
+    XCloseDisplay(display);
+  }
+  // A TCP name that nothing answers stays its own.
+  EXPECT_EQ(DisplayLockName("localhost:59000"), "localhost:59000");
 }
 
 TEST_F(X11DisplayTest, IsWindowKnowsLiveWindowsOnly) {
