@@ -138,13 +138,16 @@ void WaylandKeyboard::HandleKeymap(void* data, wl_keyboard*, uint32_t format, in
 
 void WaylandKeyboard::HandleEnter(void* data, wl_keyboard*, uint32_t, wl_surface* surface,
                                   wl_array*) {
-  static_cast<WaylandKeyboard*>(data)->focus_ = surface;
+  auto* self = static_cast<WaylandKeyboard*>(data);
+  self->focus_ = surface;
+  if (surface != nullptr) self->events_.OnKeyboardEnter(surface);
 }
 
-void WaylandKeyboard::HandleLeave(void* data, wl_keyboard*, uint32_t, wl_surface*) {
+void WaylandKeyboard::HandleLeave(void* data, wl_keyboard*, uint32_t, wl_surface* surface) {
   auto* self = static_cast<WaylandKeyboard*>(data);
   self->focus_ = nullptr;
   self->repeat_.Stop();
+  if (surface != nullptr) self->events_.OnKeyboardLeave(surface);
 }
 
 void WaylandKeyboard::HandleKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key,

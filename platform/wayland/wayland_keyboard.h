@@ -56,6 +56,8 @@ class KeyboardEvents {
  public:
   virtual ~KeyboardEvents() = default;
   virtual void OnKeyDown(wl_surface* focus, const KeyDown& key) = 0;
+  virtual void OnKeyboardEnter(wl_surface*) {}
+  virtual void OnKeyboardLeave(wl_surface*) {}
 };
 
 class WaylandKeyboard {

@@ -4,7 +4,9 @@
 
 #include <cmath>
 
+#include "platform/log.h"
 #include "platform/wayland/wayland_platform.h"
+#include "wlr-output-power-management-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 
 namespace gd::wayland {
@@ -72,12 +74,18 @@ const zxdg_output_v1_listener WaylandOutput::kLogicalListener = {
     .description = HandleLogicalDescription,
 };
 
+const zwlr_output_power_v1_listener WaylandOutput::kPowerListener = {
+    .mode = HandlePowerMode,
+    .failed = HandlePowerFailed,
+};
+
 WaylandOutput::WaylandOutput(WaylandPlatform& platform, wl_output* output, std::uint32_t name)
     : platform_(platform), output_(output), name_(name) {
   wl_output_add_listener(output_, &kListener, this);
 }
 
 WaylandOutput::~WaylandOutput() {
+  if (power_ != nullptr) zwlr_output_power_v1_destroy(power_);
   if (xdg_output_ != nullptr) zxdg_output_v1_destroy(xdg_output_);
   if (wl_output_get_version(output_) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
     wl_output_release(output_);
@@ -89,6 +97,30 @@ void WaylandOutput::WatchLogical(zxdg_output_manager_v1* manager) {
   if (manager == nullptr || xdg_output_ != nullptr) return;
   xdg_output_ = zxdg_output_manager_v1_get_xdg_output(manager, output_);
   zxdg_output_v1_add_listener(xdg_output_, &kLogicalListener, this);
+}
+
+void WaylandOutput::LookAtPower(zwlr_output_power_manager_v1* manager) {
+  if (manager == nullptr || power_ != nullptr) return;
+  power_ = zwlr_output_power_manager_v1_get_output_power(manager, output_);
+  zwlr_output_power_v1_add_listener(power_, &kPowerListener, this);
+}
+
+void WaylandOutput::HandlePowerMode(void* data, zwlr_output_power_v1* power, uint32_t mode) {
+  auto* self = static_cast<WaylandOutput*>(data);
+  zwlr_output_power_v1_destroy(power);
+  self->power_ = nullptr;
+  const bool down = mode == ZWLR_OUTPUT_POWER_V1_MODE_OFF;
+  if (down == self->powered_down_) return;
+  self->powered_down_ = down;
+  log::Line("screen: output " + self->connector_ +
+            (down ? " powered down, nothing drawn" : " on again"));
+}
+
+// Not known (another client holds the control a moment): as it was.
+void WaylandOutput::HandlePowerFailed(void* data, zwlr_output_power_v1* power) {
+  auto* self = static_cast<WaylandOutput*>(data);
+  zwlr_output_power_v1_destroy(power);
+  self->power_ = nullptr;
 }
 
 void WaylandOutput::HandleGeometry(void* data, wl_output*, int32_t x, int32_t y, int32_t, int32_t,

@@ -14,6 +14,9 @@ struct wl_output_listener;
 struct zxdg_output_v1;
 struct zxdg_output_v1_listener;
 struct zxdg_output_manager_v1;
+struct zwlr_output_power_manager_v1;
+struct zwlr_output_power_v1;
+struct zwlr_output_power_v1_listener;
 
 namespace gd::wayland {
 
@@ -60,6 +63,12 @@ class WaylandOutput {
   bool announced = false;  // told of, in Monitors() or to the platform's MonitorEvents
   Monitor told;            // as it was told of
 
+  // Asks the compositor once whether the output is powered down; the answer comes with the
+  // next events. The control is let go as soon as it answers: a compositor lets one client
+  // hold it at a time, and the owner's power-off tool must get it.
+  void LookAtPower(zwlr_output_power_manager_v1* manager);
+  bool powered_down() const { return powered_down_; }
+
  private:
   static const wl_output_listener kListener;
   static const zxdg_output_v1_listener kLogicalListener;
@@ -76,6 +85,9 @@ class WaylandOutput {
   static void HandleLogicalDone(void* data, zxdg_output_v1*);
   static void HandleLogicalName(void* data, zxdg_output_v1*, const char* name);
   static void HandleLogicalDescription(void*, zxdg_output_v1*, const char*) {}
+  static const zwlr_output_power_v1_listener kPowerListener;
+  static void HandlePowerMode(void* data, zwlr_output_power_v1* power, uint32_t mode);
+  static void HandlePowerFailed(void* data, zwlr_output_power_v1* power);
 
   WaylandPlatform& platform_;
   wl_output* output_;
@@ -85,6 +97,8 @@ class WaylandOutput {
   OutputInfo info_;
   bool logical_position_ = false;  // xdg-output's position replaces the geometry's
   bool done_ = false;
+  zwlr_output_power_v1* power_ = nullptr;  // asked, not yet answered
+  bool powered_down_ = false;
 };
 
 }  // namespace gd::wayland

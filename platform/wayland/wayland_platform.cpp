@@ -23,6 +23,7 @@
 #include "platform/wayland/wayland_window.h"
 #include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "wlr-output-power-management-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -35,6 +36,7 @@ constexpr double kWheelNotch = 10.0;  // surface units a smooth scroll counts as
 constexpr int kWheelDelta = 120;
 // How long a folder opener may take to fail before it counts as showing the folder.
 constexpr double kOpenerPatienceSeconds = 2;
+constexpr double kPowerLookSeconds = 1;
 
 // The layer shell unless the user asks for fullscreen toplevels.
 bool LayerShellWanted() {
@@ -139,6 +141,7 @@ WaylandPlatform::~WaylandPlatform() {
       wl_proxy_destroy(reinterpret_cast<wl_proxy*>(globals_.layer_shell));
   }
   if (globals_.idle_inhibit != nullptr) zwp_idle_inhibit_manager_v1_destroy(globals_.idle_inhibit);
+  if (globals_.output_power != nullptr) zwlr_output_power_manager_v1_destroy(globals_.output_power);
   if (globals_.fractional_scale != nullptr)
     wp_fractional_scale_manager_v1_destroy(globals_.fractional_scale);
   if (globals_.viewporter != nullptr) wp_viewporter_destroy(globals_.viewporter);
@@ -183,6 +186,9 @@ void WaylandPlatform::HandleGlobal(void* data, wl_registry* registry, uint32_t n
   } else if (is(zwlr_layer_shell_v1_interface) && LayerShellWanted()) {
     g.layer_shell =
         Bind<zwlr_layer_shell_v1>(registry, name, &zwlr_layer_shell_v1_interface, version, 4);
+  } else if (is(zwlr_output_power_manager_v1_interface)) {
+    g.output_power = Bind<zwlr_output_power_manager_v1>(
+        registry, name, &zwlr_output_power_manager_v1_interface, version, 1);
   } else if (is(wl_output_interface)) {
     self->AddOutput(registry, name, version);
   }
@@ -202,6 +208,7 @@ void WaylandPlatform::HandlePing(void*, xdg_wm_base* base, uint32_t serial) {
 void WaylandPlatform::AddOutput(wl_registry* registry, uint32_t name, uint32_t version) {
   auto* output = Bind<wl_output>(registry, name, &wl_output_interface, version, 4);
   outputs_.push_back(std::make_unique<WaylandOutput>(*this, output, name));
+  outputs_changed_ = true;
   if (initial_outputs_known_) outputs_.back()->WatchLogical(globals_.output_manager);
 }
 
@@ -211,6 +218,7 @@ void WaylandPlatform::RemoveOutput(uint32_t name) {
   if (found == outputs_.end()) return;
   const std::unique_ptr<WaylandOutput> output = std::move(*found);
   outputs_.erase(found);
+  outputs_changed_ = true;
   log::Line("wayland: output " + output->connector() + " gone");
   if (output->announced && monitor_events_ != nullptr)
     monitor_events_->OnMonitorRemoved(MonitorOf(output->info(), name, false));
@@ -413,6 +421,8 @@ void WaylandPlatform::WaitForMessages(double seconds) {
   if (keyboard_ != nullptr)
     if (const std::optional<double> next = keyboard_->NextRepeat())
       seconds = std::min(seconds, *next - Now());
+  if (following_ && globals_.output_power != nullptr)
+    seconds = std::min(seconds, last_power_look_ + kPowerLookSeconds - Now());
   if (seconds <= 0) return;
   if (display_ == nullptr || lost_) {
     const std::array<int, 2> bus = lock_watch_ != nullptr ? lock_watch_->Fds() : std::array{-1, -1};
@@ -613,14 +623,47 @@ bool WaylandPlatform::SetScreenSaverActive(bool active) {
 // a desktop that says on D-Bus that it locked ends the run.
 void WaylandPlatform::EndOnSessionLock() {
   lock_watch_ = std::make_unique<posix::SessionLockWatch>();
+  following_ = true;
+}
+
+// The saver's surfaces keep the keyboard while they show (an exclusive overlay layer, a
+// focused fullscreen window): losing it means another client's surface came over them.
+// On sway 1.7 that is swaylock taking the input inhibitor, though the keyboard then comes
+// back to the saver's surface and swaylock shows under it: a surface of ours entered
+// again is not one the keyboard moved to. sway also gives the keyboard back like that when
+// an output comes or goes, which is no locker.
+void WaylandPlatform::OnKeyboardLeave(wl_surface* surface) {
+  if (following_ && FindWindow(surface) != nullptr) keyboard_left_ = surface;
+}
+
+void WaylandPlatform::OnKeyboardEnter(wl_surface* surface) {
+  if (keyboard_left_ != nullptr && surface != keyboard_left_ && FindWindow(surface) != nullptr)
+    keyboard_left_ = nullptr;
+}
+
+bool WaylandPlatform::OutputPoweredDown(std::uint32_t name) const {
+  const WaylandOutput* output = FindOutput(name);
+  return output != nullptr && output->powered_down();
 }
 
 void WaylandPlatform::FollowLock() {
-  if (lock_watch_ == nullptr || ending_for_lock_) return;
-  const std::optional<std::string> by = lock_watch_->Poll();
-  if (!by) return;
+  if (!following_ || ending_for_lock_) return;
+  if (const std::optional<std::string> by = lock_watch_->Poll())
+    return EndForLock("the session locked (" + *by + ")");
+  if (outputs_changed_) keyboard_left_ = nullptr;
+  outputs_changed_ = false;
+  if (keyboard_left_ != nullptr) return EndForLock("another client took the keyboard");
+  if (display_ == nullptr || lost_ || globals_.output_power == nullptr ||
+      Now() - last_power_look_ < kPowerLookSeconds)
+    return;
+  last_power_look_ = Now();
+  for (const auto& output : outputs_) output->LookAtPower(globals_.output_power);
+  wl_display_flush(display_);
+}
+
+void WaylandPlatform::EndForLock(const std::string& why) {
   ending_for_lock_ = true;
-  log::Line("saver: the session locked (" + *by + "), ending");
+  log::Line("saver: " + why + ", ending");
   for (WaylandWindow* window : windows_) window->Close();
 }
 

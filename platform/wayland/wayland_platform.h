@@ -16,9 +16,11 @@
 // [X] The screen-saver flag: while it is "off", every surface holds a zwp_idle_inhibitor_v1;
 //     a compositor without the protocol has no flag to read. A full-screen run leaves it
 //     alone (the compositor's idle timers lock and power down as set) and ends when the
-//     session locks as D-Bus says (EndOnSessionLock).
-// [X] A window draws only when the compositor asks for a frame (wl_surface.frame): none
-//     comes under a lock screen or on an output powered down.
+//     session locks as D-Bus says, or when another client takes the keyboard from its
+//     surfaces, as a locker does (EndOnSessionLock).
+// [X] A window draws only when the compositor asks for a frame (wl_surface.frame), and,
+//     in a full-screen run, not while its output is powered down where the compositor
+//     tells (zwlr_output_power_manager_v1, looked at every second).
 // [X] Single instance per Wayland display: the lock is named after WAYLAND_DISPLAY.
 // [X] Errors on stderr, and in the error box lent at construction (X11's, through XWayland).
 // Missing: child windows (Wayland has no foreign windows to draw into: -window-id and /p
@@ -59,6 +61,7 @@ struct wp_fractional_scale_manager_v1;
 struct zwp_idle_inhibit_manager_v1;
 struct zxdg_output_manager_v1;
 struct zwlr_layer_shell_v1;
+struct zwlr_output_power_manager_v1;
 
 namespace gd::posix {
 class SessionLockWatch;
@@ -79,6 +82,7 @@ struct Globals {
   zwp_idle_inhibit_manager_v1* idle_inhibit = nullptr;
   zxdg_output_manager_v1* output_manager = nullptr;
   zwlr_layer_shell_v1* layer_shell = nullptr;  // null too when GLIMMERDRIFT_WAYLAND_SHELL=xdg
+  zwlr_output_power_manager_v1* output_power = nullptr;
 };
 
 class WaylandPlatform final : public Platform, private KeyboardEvents {
@@ -126,6 +130,8 @@ class WaylandPlatform final : public Platform, private KeyboardEvents {
   const EglDisplay& egl() const { return egl_; }
   // The output with this registry name, or null.
   const WaylandOutput* FindOutput(std::uint32_t name) const;
+  // The output is powered down (known only in a full-screen run).
+  bool OutputPoweredDown(std::uint32_t name) const;
   bool CursorHiddenEverywhere() const { return cursor_count_ < 0; }
   // The screen-saver flag is "off": new surfaces take an idle inhibitor too.
   bool InhibitingIdle() const { return inhibiting_idle_; }
@@ -169,6 +175,8 @@ class WaylandPlatform final : public Platform, private KeyboardEvents {
   void AddOutput(wl_registry* registry, uint32_t name, uint32_t version);
   void RemoveOutput(uint32_t name);
   void OnKeyDown(wl_surface* focus, const KeyDown& key) override;
+  void OnKeyboardEnter(wl_surface* surface) override;
+  void OnKeyboardLeave(wl_surface* surface) override;
   WaylandWindow* FindWindow(const wl_surface* surface) const;
   void PointerMoved(int32_t x, int32_t y, bool report);
   void Wheel(int notches);
@@ -176,6 +184,7 @@ class WaylandPlatform final : public Platform, private KeyboardEvents {
   bool Pump(double seconds, bool dispatch);
   void ConnectionLost();
   void FollowLock();
+  void EndForLock(const std::string& why);
   void DeliverCloses();
   bool ClosePending() const;
 
@@ -210,6 +219,12 @@ class WaylandPlatform final : public Platform, private KeyboardEvents {
   bool inhibiting_idle_ = false;
   std::unique_ptr<posix::SessionLockWatch> lock_watch_;
   bool ending_for_lock_ = false;
+  // A full-screen run: the surface of ours the keyboard left, until it enters another of
+  // ours, unless outputs came or went meanwhile; when the outputs' power was last looked at.
+  wl_surface* keyboard_left_ = nullptr;
+  bool outputs_changed_ = false;
+  bool following_ = false;
+  double last_power_look_ = 0;
   bool terminating_ = false;
   bool lost_ = false;  // the connection broke
   bool quit_ = false;

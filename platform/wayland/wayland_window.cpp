@@ -341,6 +341,11 @@ void WaylandWindow::SwapBuffers() {
   eglSwapBuffers(platform_->egl().display(), egl_surface_);
 }
 
+bool WaylandWindow::FrameWanted() {
+  return frame_callback_ == nullptr &&
+         (platform_ == nullptr || !platform_->OutputPoweredDown(options_.monitor.id));
+}
+
 void WaylandWindow::HandleFrameDone(void* data, wl_callback* callback, uint32_t) {
   auto* self = static_cast<WaylandWindow*>(data);
   wl_callback_destroy(callback);

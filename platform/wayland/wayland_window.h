@@ -64,7 +64,7 @@ class WaylandWindow final : public Window {
   void SwapBuffers() override;
   void SetCursorHidden(bool hidden) override;
   std::string RendererName() override;
-  bool FrameWanted() override { return frame_callback_ == nullptr; }
+  bool FrameWanted() override;
 
   // For the platform.
   wl_surface* surface() const { return surface_; }

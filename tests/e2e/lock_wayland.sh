@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The owner's lock and power-off on sway headless while the saver shows: swayidle starts
-# it, and its later lock timeout (the real swaylock) and power-off timeout fire while it
-# runs; no idle inhibitor is held. What the saver costs meanwhile is printed.
+# it, and its later lock timeout (the real swaylock) and power-off timeout fire; no idle
+# inhibitor is held. The saver ends when swaylock takes the keyboard, and swaylock shows.
+# What it cost before is printed.
 source "$(dirname "$0")/lib.sh" "$1"
-WL_TOOLS=(sway swaymsg swayidle swaylock)
+WL_TOOLS=(sway swaymsg swayidle swaylock grim)
 source "$(dirname "$0")/wayland/compositor.sh"
 
 # Per cent of a core the process $1 used over $2 seconds.
@@ -39,14 +40,17 @@ pid=$(saver_pid)
 shown=$(cpu_percent "$pid" 1.5)
 for _ in $(seq 100); do [ -e "$marks/locked" ] && break; sleep 0.1; done
 [ -e "$marks/locked" ] || fail "the lock timeout did not fire while the saver shows"
-still_running "$pid" || fail "the saver ended before the lock"
-sleep 1
-locked=$(cpu_percent "$pid" 2)
-for _ in $(seq 100); do [ -e "$marks/off" ] && break; sleep 0.1; done
-[ -e "$marks/off" ] || fail "the power-off timeout did not fire while the saver runs"
+# sway 1.7 has no ext-session-lock: swaylock takes the input inhibitor, which takes the
+# keyboard from the saver a moment; the saver ends, and the lock screen shows.
+wait_log "^saver: another client took the keyboard, ending$" 5
+wait_exit "$pid" 5
 sleep 0.5
-if still_running "$pid"; then off="$(cpu_percent "$pid" 2) %"; else off="0 (it ended: $(grep -E "^(wayland|window|saver):" "$GLIMMERDRIFT_LOG" | tail -1))"; fi
-# sway 1.7 has no ext-session-lock: swaylock is an overlay surface like the saver's, and
-# the headless output goes on asking for frames when powered down. The figures tell.
-echo "cpu: shown $shown %, under swaylock $locked %, locked and powered down $off"
+shoot HEADLESS-1 locked
+[ "$(convert "$WORK/shots/locked.png" -crop 1x1+320+380 -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}')" = "#203040" ] ||
+  fail "swaylock's colour does not show over the saver"
+for _ in $(seq 100); do [ -e "$marks/off" ] && break; sleep 0.1; done
+[ -e "$marks/off" ] || fail "the power-off timeout did not fire after the saver"
+# sway 1.7's headless backend cannot power its output down (its log says "Failed to commit
+# output"): the output stays on, so the power-off case is not seen here.
+echo "cpu: shown $shown %, under swaylock 0 (it ended)"
 echo "lock wayland: ok"

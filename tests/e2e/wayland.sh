@@ -202,15 +202,16 @@ start_input pointer
 wait_log "^wayland: seat with keyboard pointer$" 10
 input move 0 0
 input click 1
-input wheel 1
-input wheel -2
 for _ in $(seq 100); do
-  grep -q "wl_pointer@[0-9]*\.set_cursor([0-9]*, nil, 0, 0)" "$WORK/out" &&
-    [ "$(count_log "^wheel:")" -ge 2 ] && break
+  grep -q "wl_pointer@[0-9]*\.set_cursor([0-9]*, nil, 0, 0)" "$WORK/out" && break
   sleep 0.1
 done
 grep -q "wl_pointer@[0-9]*\.set_cursor([0-9]*, nil, 0, 0)" "$WORK/out" ||
   fail "the cursor was not hidden"
+# The wheel once the pointer is over the saver (the cursor hidden on its entering).
+input wheel 1
+input wheel -2
+for _ in $(seq 100); do [ "$(count_log "^wheel:")" -ge 2 ] && break; sleep 0.1; done
 sleep 1
 still_running "$SAVER" || fail "the pointer's coming, a click or the wheel closed the saver"
 # A notch towards the user zooms out, as on X11 and Windows (-120 a notch).
