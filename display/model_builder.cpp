@@ -1,6 +1,8 @@
 // From a molecule text to the model: choosing the next molecule, reading it when Timer1
 // fires, one sphere per atom and one tube per bond, and the default look (element colours
-// with random channel swaps, radii from the atomic masses).
+// with random channel swaps, radii from the atomic masses). A structure of more atoms or
+// bonds than a frame can draw smoothly is drawn as an evenly spread share of them: every
+// k-th atom and every m-th bond in the file's order (kMaxModelSpheres, kMaxModelTubes).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -10,10 +12,10 @@
 #include <utility>
 
 #include "app/form1.h"
-#include "platform/stopwatch.h"
 #include "molecules/catalogue.h"
 #include "molecules/element_tables.h"
 #include "platform/log.h"
+#include "platform/stopwatch.h"
 #include "settings/molecule_folder.h"
 
 namespace gd {
@@ -29,6 +31,11 @@ constexpr double kRadiusExponent = 0.333;  // not 1/3: the radii have always bee
 constexpr float kBuiltInSpan = 12;
 // Spheres and tubes made per frame while a large model is built (about 10 ms of work).
 constexpr std::size_t kModelBuildSlice = 5'000;
+
+// Every k-th of `count` things, so that at most `most` are taken.
+std::size_t Stride(std::size_t count, std::size_t most) {
+  return count <= most ? 1 : (count + most - 1) / most;
+}
 
 void SetRandomColour(TGLMaterial& material, RandomSource& random) {
   Color4& c = material.FrontProperties.Emission;
@@ -189,6 +196,8 @@ void TForm1::Timer1Timer() {
 void TForm1::StartModelBuild() {
   ModelBuilding = true;
   BuiltAtoms = BuiltBonds = 0;
+  AtomStride = Stride(Atoms.size(), kMaxModelSpheres);
+  BondStride = Stride(Bonds.size(), kMaxModelTubes);
   BuildWatch = Stopwatch();
   MolCube->Scale = {kStartScale, kStartScale, kStartScale};  // what is built so far stays unseen
 }
@@ -209,26 +218,35 @@ void TForm1::FinishModel() {
   ScaleInEnd = static_cast<float>(GLCadencer1.CurrentTime() + kGrowInSeconds);
   GLCadencer1.SetEnabled(true);
   ModelReady = true;
-  log::Line("molecule: " + HUDTextMolName->Text + " (" + std::to_string(Atoms.size()) +
-            " atoms, " + std::to_string(Bonds.size()) + " bonds) built in " + build_time +
-            (MonitorIndex >= 0 ? " monitor " + std::to_string(MonitorIndex) : ""));
+  const bool share = SphereCount() != static_cast<int>(Atoms.size()) ||
+                     TubeCount() != static_cast<int>(Bonds.size());
+  log::Line(
+      "molecule: " + HUDTextMolName->Text + " (" + std::to_string(Atoms.size()) + " atoms, " +
+      std::to_string(Bonds.size()) + " bonds" +
+      (share ? "; drawn: " + std::to_string(SphereCount()) + " and " + std::to_string(TubeCount())
+             : "") +
+      ") built in " + build_time +
+      (MonitorIndex >= 0 ? " monitor " + std::to_string(MonitorIndex) : ""));
+  ModelShownPending = true;
 }
 
 void TForm1::BuildModel() {
   BuiltAtoms = BuiltBonds = 0;
+  AtomStride = Stride(Atoms.size(), kMaxModelSpheres);
+  BondStride = Stride(Bonds.size(), kMaxModelTubes);
   while (!BuildModelSlice(Atoms.size() + Bonds.size())) {
   }
 }
 
 bool TForm1::BuildModelSlice(std::size_t objects) {
-  for (; BuiltAtoms < Atoms.size() && objects > 0; ++BuiltAtoms, --objects) {
+  for (; BuiltAtoms < Atoms.size() && objects > 0; BuiltAtoms += AtomStride, --objects) {
     auto* sphere = BallsCube1->AddNewChild<TGLSphere>();
     sphere->Material.MaterialLibrary = &GLMaterialLibrary1;
     SetRandomColour(sphere->Material, random);
     sphere->Position = AtomPosition(Atoms[BuiltAtoms]);
     sphere->Tag = static_cast<int>(BuiltAtoms);
   }
-  for (; BuiltBonds < Bonds.size() && objects > 0; ++BuiltBonds, --objects) {
+  for (; BuiltBonds < Bonds.size() && objects > 0; BuiltBonds += BondStride, --objects) {
     const TBond& bond = Bonds[BuiltBonds];
     auto* tube = JoinCube1->AddNewChild<TGLPipe>();
     tube->AddNode(AtomPosition(Atoms[bond.FromAtom]));
@@ -237,7 +255,7 @@ bool TForm1::BuildModelSlice(std::size_t objects) {
     SetRandomColour(tube->Material, random);
     tube->Tag = static_cast<int>(BuiltBonds);
   }
-  return BuiltAtoms == Atoms.size() && BuiltBonds == Bonds.size();
+  return BuiltAtoms >= Atoms.size() && BuiltBonds >= Bonds.size();
 }
 
 void TForm1::ApplyElementColours() {

@@ -224,5 +224,51 @@ TEST_F(DisplayModelTest, PickNextMoleculeRemovesTheModelAndLoadsAnotherText) {
   EXPECT_EQ(form.Atoms.size(), 9u);  // the old arrays stay until the next read
 }
 
+// A structure of more atoms and bonds than a model holds gets an even share of them
+// across the whole structure; looks and the burst act on the share, each sphere going
+// back to its own atom's place.
+TEST_F(DisplayModelTest, AStructureLargerThanAModelGetsAnEvenShareOfItsAtomsAndBonds) {
+  const std::size_t n = 2 * kMaxModelSpheres + 1;
+  form.Atoms.resize(n);
+  form.Bonds.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    form.Atoms[i].X = static_cast<float>(i % 100) * 0.1f;
+    form.Atoms[i].Y = static_cast<float>(i / 100) * 0.1f;
+    form.Atoms[i].LowSymbol = i % 2 ? "c" : "o";
+    if (i > 0) form.Bonds.push_back({static_cast<int>(i - 1), static_cast<int>(i)});
+  }
+  form.BuildModel();
+  ASSERT_LE(form.SphereCount(), static_cast<int>(kMaxModelSpheres));
+  ASSERT_LE(form.TubeCount(), static_cast<int>(kMaxModelTubes));
+  EXPECT_GT(form.SphereCount(), static_cast<int>(kMaxModelSpheres) / 2);
+  EXPECT_GT(form.TubeCount(), static_cast<int>(kMaxModelTubes) / 2);
+  const int atom_step = form.Sphere(1).Tag, bond_step = form.Tube(1).Tag;
+  for (int i = 0; i < form.SphereCount(); ++i) {
+    const TAtom1& a = form.Atoms[static_cast<std::size_t>(form.Sphere(i).Tag)];
+    ASSERT_EQ(form.Sphere(i).Tag, i * atom_step);
+    ASSERT_EQ(form.Sphere(i).Position, (Vec3{a.X, a.Y, a.Z}));
+  }
+  EXPECT_GT(form.Sphere(form.SphereCount() - 1).Tag, static_cast<int>(n) - 1 - atom_step);
+  for (int i = 0; i < form.TubeCount(); ++i) ASSERT_EQ(form.Tube(i).Tag, i * bond_step);
+  EXPECT_GT(form.Tube(form.TubeCount() - 1).Tag,
+            static_cast<int>(form.Bonds.size()) - 1 - bond_step);
+  // Element colours follow each sphere's own atom: oxygen and carbon alternate in the file,
+  // so with an odd step they alternate among the spheres too.
+  ASSERT_EQ(atom_step % 2, 1);
+  random.RepeatInt(1);
+  form.ApplyElementColours();
+  EXPECT_NE(form.Sphere(0).Material.FrontProperties.Emission,
+            form.Sphere(1).Material.FrontProperties.Emission);
+  EXPECT_EQ(form.Sphere(0).Material.FrontProperties.Emission,
+            form.Sphere(2).Material.FrontProperties.Emission);
+
+  form.BurstState = 1;
+  ASSERT_TRUE(FramesUntil([&] { return form.BurstState == 0; }, 4000));
+  for (int i = 0; i < form.SphereCount(); ++i) {
+    const TAtom1& a = form.Atoms[static_cast<std::size_t>(form.Sphere(i).Tag)];
+    ASSERT_EQ(form.Sphere(i).Position, (Vec3{a.X, a.Y, a.Z})) << i;
+  }
+}
+
 }  // namespace
 }  // namespace gd
