@@ -151,7 +151,8 @@ for spec in $shapes; do
   rm -f "$file"
 done
 
-echo "$("$program" --version 2>/dev/null | head -1 || true) at 1920x1080, $(nproc) cores, Xvfb"
+echo "$(grep -h -m1 -o 'first-frame: .*' "$work"/log.* | head -1 | cut -d' ' -f2-) at 1920x1080," \
+  "$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-16s %12s %7s %9s | %-31s | %-11s\n' "" "model shown" "fps" "peak" \
   "SIGTERM: 20%  80%  build  drawn" "q: build drawn"
 for spec in $shapes; do
