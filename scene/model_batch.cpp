@@ -236,6 +236,10 @@ void ModelBatch::DrawPoints(const TGLBaseSceneObject& group, float largest, floa
   const double side = std::max(1.0, 2.0 * radius_px);
   const std::size_t stride = std::max<std::size_t>(
       1, static_cast<std::size_t>(std::ceil(group.Count() * side * side / kPixelBudget)));
+  // Room for every child once, so that no later frame of this group allocates, whatever
+  // the share drawn.
+  vertices_.reserve(static_cast<std::size_t>(group.Count()));
+  buckets_.reserve(kBuckets + 1);
   // Sorted by size bucket as they are gathered: a pass over the children per bucket.
   vertices_.clear();
   buckets_.clear();
@@ -258,7 +262,8 @@ void ModelBatch::DrawPoints(const TGLBaseSceneObject& group, float largest, floa
   }
   buckets_.push_back(vertices_.size());
   if (vertices_.empty()) return;
-  if (vertices_.size() <= kMaxRoundPoints) {
+  // By the group's size, not the share drawn: the driver keeps one way of drawing it.
+  if (static_cast<std::size_t>(group.Count()) <= kMaxRoundPoints) {
     glEnable(GL_POINT_SMOOTH);
     glEnable(GL_ALPHA_TEST);  // round, hard-edged dots that write depth
     glAlphaFunc(GL_GREATER, 0.5f);
@@ -276,6 +281,7 @@ void ModelBatch::DrawPoints(const TGLBaseSceneObject& group, float largest, floa
 }
 
 void ModelBatch::DrawLines(const TGLBaseSceneObject& group, float largest, float radius_px) {
+  vertices_.reserve(2 * static_cast<std::size_t>(group.Count()));  // a bond's tube: one line
   vertices_.clear();
   double length = 0;  // of all the lines, in the group's units
   for (int i = 0; i < group.Count(); ++i) {

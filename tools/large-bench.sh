@@ -26,7 +26,7 @@ pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  rm -rf "$work"
+  [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -65,7 +65,7 @@ start() {
 # Waits up to $2 s for a log line matching $1; false when it never comes.
 await() {
   local deadline
-  deadline=$(awk -v t="$(now)" -v w="$2" 'BEGIN { print t + w }')
+  deadline=$(awk -v t="$(now)" -v w="$2" 'BEGIN { printf "%.3f", t + w }')
   until grep -q -- "$1" "$log"; do
     kill -0 "$pid" 2>/dev/null || return 1
     awk -v t="$(now)" -v d="$deadline" 'BEGIN { exit !(t > d) }' && return 1
