@@ -4,7 +4,8 @@
 # and the worst shapes of a bond search (a copper crystal of 953,312 atoms, 843,750 atoms in
 # a dense block, 1,000,000 atoms at one point), each the only molecule ticked: the time
 # from the start to the log's "model-shown" line (read, bonds, build, first frame of the
-# whole model), frames per second over the next seconds, peak memory, and how long SIGTERM
+# whole model; it then grows in over 5 s, as every model does), frames per second over 5 s
+# once it has grown, peak memory, and how long SIGTERM
 # and the q key take to end it: a fifth and four fifths into the worker's read and bond
 # search, as its model is built, and once it is drawn. Prints one table, side by side.
 #
@@ -21,6 +22,7 @@ swaps=$build/libgd_swap_count.so
 wait_model=${WAIT:-120}
 model_line=${MODEL_LINE:-^model-shown:}
 fps_seconds=${FPS_SECONDS:-5}
+grow_seconds=${GROW_SECONDS:-6}  # the model grows in over 5 s
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -103,21 +105,16 @@ for spec in $shapes; do
   if await "^molecule-file: read " "$wait_model"; then worker=$(since "$t_names"); fi
   if await "$model_line" "$wait_model"; then
     shown[$spec]=$(since "$t0")
-    f0=$(frames "$counter")
-    sleep "$fps_seconds"
-    fps[$spec]=$(awk -v a="$f0" -v b="$(frames "$counter")" -v s="$fps_seconds" \
-      'BEGIN { printf "%.1f", (b - a) / s }')
-    peak[$spec]=$(peak_mib)
-    term_draw[$spec]=$(end_by TERM)
+    sleep "$grow_seconds"
   else
     shown[$spec]="> $wait_model"
-    f0=$(frames "$counter")
-    sleep "$fps_seconds"
-    fps[$spec]=$(awk -v a="$f0" -v b="$(frames "$counter")" -v s="$fps_seconds" \
-      'BEGIN { printf "%.1f", (b - a) / s }')
-    peak[$spec]=$(peak_mib)
-    term_draw[$spec]=$(end_by TERM)
   fi
+  f0=$(frames "$counter")
+  sleep "$fps_seconds"
+  fps[$spec]=$(awk -v a="$f0" -v b="$(frames "$counter")" -v s="$fps_seconds" \
+    'BEGIN { printf "%.1f", (b - a) / s }')
+  peak[$spec]=$(peak_mib)
+  term_draw[$spec]=$(end_by TERM)
   # SIGTERM in each phase: a fifth and four fifths into the worker's read and bond search
   # (which of the two it is in depends on the file), and as soon as the build begins.
   for phase in read bonds build; do
