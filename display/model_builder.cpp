@@ -220,13 +220,13 @@ void TForm1::FinishModel() {
   ModelReady = true;
   const bool share = SphereCount() != static_cast<int>(Atoms.size()) ||
                      TubeCount() != static_cast<int>(Bonds.size());
-  log::Line(
-      "molecule: " + HUDTextMolName->Text + " (" + std::to_string(Atoms.size()) + " atoms, " +
-      std::to_string(Bonds.size()) + " bonds" +
-      (share ? "; drawn: " + std::to_string(SphereCount()) + " and " + std::to_string(TubeCount())
-             : "") +
-      ") built in " + build_time +
-      (MonitorIndex >= 0 ? " monitor " + std::to_string(MonitorIndex) : ""));
+  log::Line("molecule: " + HUDTextMolName->Text + " (" + std::to_string(Atoms.size()) + " atoms, " +
+            std::to_string(Bonds.size()) + " bonds)" +
+            (share ? ", drawn as " + std::to_string(SphereCount()) + " spheres and " +
+                         std::to_string(TubeCount()) + " tubes,"
+                   : "") +
+            " built in " + build_time +
+            (MonitorIndex >= 0 ? " monitor " + std::to_string(MonitorIndex) : ""));
   ModelShownPending = true;
 }
 

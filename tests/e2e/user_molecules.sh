@@ -52,7 +52,7 @@ wait_log "^molecule: HELIX BUNDLE OF 100000 ATOMS (100000 atoms, 99000 bonds)" 6
 wait_log "^first-frame:" 30
 # Processor time: a loaded machine makes the wall time longer, not the work.
 read_s=$(sed -n 's/^molecule-file: read .* (cpu \([0-9.]*\) s)$/\1/p' "$GLIMMERDRIFT_LOG")
-build_s=$(sed -n 's/^molecule: HELIX .* (cpu \([0-9.]*\) s)$/\1/p' "$GLIMMERDRIFT_LOG")
+build_s=$(sed -n 's/^molecule: HELIX .* (cpu \([0-9.]*\) s)\( monitor [0-9]*\)\{0,1\}$/\1/p' "$GLIMMERDRIFT_LOG")
 echo "100,000 atoms: read and bonded in $read_s s, built in $build_s s of processor time"
 awk -v r="$read_s" -v b="$build_s" 'BEGIN { exit !(r < 1 && b < 1) }' ||
   fail "reading ($read_s s) or building ($build_s s) took a second or more"
