@@ -1,11 +1,12 @@
 // From a molecule text to the model: choosing the next molecule, reading it when Timer1
 // fires, one sphere per atom and one tube per bond, and the default look (element colours
 // with random channel swaps, radii from the atomic masses). A structure of more atoms or
-// bonds than a frame can draw smoothly is drawn as an evenly spread share of them: every
-// k-th atom and every m-th bond in the file's order (kMaxModelSpheres, kMaxModelTubes).
+// bonds than a frame can draw smoothly is drawn as an evenly spread share of them: one atom
+// of every k and one bond of every m in the file's order (kMaxModelSpheres, kMaxModelTubes).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -35,6 +36,16 @@ constexpr std::size_t kModelBuildSlice = 5'000;
 // Every k-th of `count` things, so that at most `most` are taken.
 std::size_t Stride(std::size_t count, std::size_t most) {
   return count <= most ? 1 : (count + most - 1) / most;
+}
+
+// The one taken from the `stride` things starting at `first`: one at a place that varies
+// from block to block by a fixed hash, so that a pattern in the file's order (a water
+// box's O H H) does not leave one element alone in the share.
+std::size_t Pick(std::size_t first, std::size_t stride, std::size_t count) {
+  if (stride == 1) return first;
+  std::uint64_t h = (first / stride + 1) * 0x9E3779B97F4A7C15ull;
+  h ^= h >> 29;
+  return first + static_cast<std::size_t>(h % std::min(stride, count - first));
 }
 
 void SetRandomColour(TGLMaterial& material, RandomSource& random) {
@@ -243,17 +254,19 @@ bool TForm1::BuildModelSlice(std::size_t objects) {
     auto* sphere = BallsCube1->AddNewChild<TGLSphere>();
     sphere->Material.MaterialLibrary = &GLMaterialLibrary1;
     SetRandomColour(sphere->Material, random);
-    sphere->Position = AtomPosition(Atoms[BuiltAtoms]);
-    sphere->Tag = static_cast<int>(BuiltAtoms);
+    const std::size_t atom = Pick(BuiltAtoms, AtomStride, Atoms.size());
+    sphere->Position = AtomPosition(Atoms[atom]);
+    sphere->Tag = static_cast<int>(atom);
   }
   for (; BuiltBonds < Bonds.size() && objects > 0; BuiltBonds += BondStride, --objects) {
-    const TBond& bond = Bonds[BuiltBonds];
+    const std::size_t picked = Pick(BuiltBonds, BondStride, Bonds.size());
+    const TBond& bond = Bonds[picked];
     auto* tube = JoinCube1->AddNewChild<TGLPipe>();
     tube->AddNode(AtomPosition(Atoms[bond.FromAtom]));
     tube->AddNode(AtomPosition(Atoms[bond.ToAtom]));
     tube->Radius = kBondRadius * ModelScale;
     SetRandomColour(tube->Material, random);
-    tube->Tag = static_cast<int>(BuiltBonds);
+    tube->Tag = static_cast<int>(picked);
   }
   return BuiltAtoms >= Atoms.size() && BuiltBonds >= Bonds.size();
 }
