@@ -213,7 +213,7 @@ class TForm1 final : public WindowEvents {
   bool ModelReady = false;
   bool ModelBuilding = false;  // Timer1 is adding the model's objects, a slice a frame
   std::size_t BuiltAtoms = 0, BuiltBonds = 0;
-  std::size_t AtomStride = 1, BondStride = 1;  // every k-th atom or bond gets an object
+  std::size_t AtomStride = 1, BondStride = 1;  // one atom or bond of every k gets an object
   bool ModelShownPending = false;              // the finished model's first frame is to come
   Stopwatch BuildWatch;
   double AtomRadiusFactor = 0.7;
