@@ -6,13 +6,14 @@
 //            the finest that keeps within kVertexBudget
 //   pipes    lines below kLineRadiusPx, else prisms of 4 to 16 sides, likewise
 // Points or lines that would together cover the screen many times over are thinned to a
-// share that covers it as well (kPixelBudget). Points and lines are gathered from the children into
-// vertex arrays every frame and drawn from them, so a burst or a pulse, which moves or scales every
-// child each frame, costs no more than a still model. Meshes (few children, large on screen) are
-// compiled into a display list (each child's transform, radius and emission colour baked in) and
-// drawn from it frame after frame; it is compiled again only when a child changes or the level of
-// detail does. The arrays grow to the largest group drawn and stay: a frame allocates nothing once
-// a model has been drawn.
+// share that covers it as well (kPixelBudget). Points and lines are gathered from the
+// children into vertex arrays every frame and drawn from them, so a burst or a pulse,
+// which moves or scales every child each frame, costs no more than a still model. Meshes
+// (few children, large on screen) are compiled into a display list (each child's
+// transform, radius and emission colour baked in) and drawn from it frame after frame;
+// it is compiled again only when a child changes or the level of detail does. The arrays
+// grow to the largest group drawn and stay: a frame allocates nothing once a model has
+// been drawn.
 //
 // What the caller sets: the material of the first child (BeginMaterial), the group's
 // model-view matrix. Emission colours come per vertex (colour material), unless the
