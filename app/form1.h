@@ -48,6 +48,11 @@ int OverlayScaleForDpi(int dpi);
 // Where the overlays sit at scale 1, in window pixels: the name 8 in from the top-left
 // corner, the help below it, the frame counter 8 in from the bottom-right corner.
 inline constexpr int kTimer1Interval = 100;  // ms
+// The most spheres and tubes a model has: of a structure with more atoms or bonds, an
+// evenly spread share of them is drawn. Beyond these, a frame of Mesa's software
+// rasterizer at 1920x1080 takes longer than 25 ms (docs/performance.md).
+inline constexpr std::size_t kMaxModelSpheres = 20'000;
+inline constexpr std::size_t kMaxModelTubes = 10'000;
 
 inline constexpr int kNameMargin = 8;
 inline constexpr int kHelpLeft = 10;
@@ -209,6 +214,8 @@ class TForm1 final : public WindowEvents {
   bool ModelReady = false;
   bool ModelBuilding = false;  // Timer1 is adding the model's objects, a slice a frame
   std::size_t BuiltAtoms = 0, BuiltBonds = 0;
+  std::size_t AtomStride = 1, BondStride = 1;  // one atom or bond of every k gets an object
+  bool ModelShownPending = false;              // the finished model's first frame is to come
   Stopwatch BuildWatch;
   double BuildCpuSeconds = 0;  // the slices' own, the frames drawn between them left out
   double AtomRadiusFactor = 0.7;

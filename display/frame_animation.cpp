@@ -96,7 +96,12 @@ void TForm1::RunBurstMachine(double dt) {
       if (SphereCount() == 0) break;
       for (int i = 0; i < SphereCount(); ++i) Sphere(i).Position *= static_cast<float>(1 / f);
       const Vec3& first = Sphere(0).Position;
-      const TAtom1& home = Atoms[0];
+      const auto home_atom = static_cast<std::size_t>(Sphere(0).Tag);
+      if (home_atom >= Atoms.size()) {
+        BurstState = 4;
+        break;
+      }
+      const TAtom1& home = Atoms[home_atom];
       bool back = std::fabs(first.x) < std::fabs(home.X) || std::fabs(first.y) < std::fabs(home.Y);
       // A first atom at x = y = 0 would never pass those tests: stop once it is as close
       // to the centre as its home (or within one unit of it).
@@ -106,8 +111,10 @@ void TForm1::RunBurstMachine(double dt) {
       break;
     }
     case 4:
-      for (int i = 0; i < SphereCount() && i < static_cast<int>(Atoms.size()); ++i)
-        Sphere(i).Position = {Atoms[i].X, Atoms[i].Y, Atoms[i].Z};
+      for (int i = 0; i < SphereCount(); ++i) {
+        const auto atom = static_cast<std::size_t>(Sphere(i).Tag);
+        if (atom < Atoms.size()) Sphere(i).Position = {Atoms[atom].X, Atoms[atom].Y, Atoms[atom].Z};
+      }
       for (int i = 0; i < TubeCount(); ++i) Tube(i).Visible = true;
       BurstState = 0;
       break;

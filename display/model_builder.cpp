@@ -1,19 +1,22 @@
 // From a molecule text to the model: choosing the next molecule, reading it when Timer1
 // fires, one sphere per atom and one tube per bond, and the default look (element colours
-// with random channel swaps, radii from the atomic masses).
+// with random channel swaps, radii from the atomic masses). A structure of more atoms or
+// bonds than a frame can draw smoothly is drawn as an evenly spread share of them: one atom
+// of every k and one bond of every m in the file's order (kMaxModelSpheres, kMaxModelTubes).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
 #include <utility>
 
 #include "app/form1.h"
-#include "platform/stopwatch.h"
 #include "molecules/catalogue.h"
 #include "molecules/element_tables.h"
 #include "platform/log.h"
+#include "platform/stopwatch.h"
 #include "settings/molecule_folder.h"
 
 namespace gd {
@@ -29,6 +32,21 @@ constexpr double kRadiusExponent = 0.333;  // not 1/3: the radii have always bee
 constexpr float kBuiltInSpan = 12;
 // Spheres and tubes made per frame while a large model is built (about 10 ms of work).
 constexpr std::size_t kModelBuildSlice = 5'000;
+
+// Every k-th of `count` things, so that at most `most` are taken.
+std::size_t Stride(std::size_t count, std::size_t most) {
+  return count <= most ? 1 : (count + most - 1) / most;
+}
+
+// The one taken from the `stride` things starting at `first`: one at a place that varies
+// from block to block by a fixed hash, so that a pattern in the file's order (a water
+// box's O H H) does not leave one element alone in the share.
+std::size_t Pick(std::size_t first, std::size_t stride, std::size_t count) {
+  if (stride == 1) return first;
+  std::uint64_t h = (first / stride + 1) * 0x9E3779B97F4A7C15ull;
+  h ^= h >> 29;
+  return first + static_cast<std::size_t>(h % std::min(stride, count - first));
+}
 
 void SetRandomColour(TGLMaterial& material, RandomSource& random) {
   Color4& c = material.FrontProperties.Emission;
@@ -190,6 +208,8 @@ void TForm1::Timer1Timer() {
 void TForm1::StartModelBuild() {
   ModelBuilding = true;
   BuiltAtoms = BuiltBonds = 0;
+  AtomStride = Stride(Atoms.size(), kMaxModelSpheres);
+  BondStride = Stride(Bonds.size(), kMaxModelTubes);
   BuildWatch = Stopwatch();
   BuildCpuSeconds = 0;
   MolCube->Scale = {kStartScale, kStartScale, kStartScale};  // what is built so far stays unseen
@@ -211,37 +231,48 @@ void TForm1::FinishModel() {
   ScaleInEnd = static_cast<float>(GLCadencer1.CurrentTime() + kGrowInSeconds);
   GLCadencer1.SetEnabled(true);
   ModelReady = true;
-  log::Line("molecule: " + HUDTextMolName->Text + " (" + std::to_string(Atoms.size()) +
-            " atoms, " + std::to_string(Bonds.size()) + " bonds) built in " + build_time +
+  const bool share = SphereCount() != static_cast<int>(Atoms.size()) ||
+                     TubeCount() != static_cast<int>(Bonds.size());
+  log::Line("molecule: " + HUDTextMolName->Text + " (" + std::to_string(Atoms.size()) + " atoms, " +
+            std::to_string(Bonds.size()) + " bonds)" +
+            (share ? ", drawn as " + std::to_string(SphereCount()) + " spheres and " +
+                         std::to_string(TubeCount()) + " tubes,"
+                   : "") +
+            " built in " + build_time +
             (MonitorIndex >= 0 ? " monitor " + std::to_string(MonitorIndex) : ""));
+  ModelShownPending = true;
 }
 
 void TForm1::BuildModel() {
   BuiltAtoms = BuiltBonds = 0;
+  AtomStride = Stride(Atoms.size(), kMaxModelSpheres);
+  BondStride = Stride(Bonds.size(), kMaxModelTubes);
   while (!BuildModelSlice(Atoms.size() + Bonds.size())) {
   }
 }
 
 bool TForm1::BuildModelSlice(std::size_t objects) {
   const double cpu = Stopwatch::CpuSeconds();
-  for (; BuiltAtoms < Atoms.size() && objects > 0; ++BuiltAtoms, --objects) {
+  for (; BuiltAtoms < Atoms.size() && objects > 0; BuiltAtoms += AtomStride, --objects) {
     auto* sphere = BallsCube1->AddNewChild<TGLSphere>();
     sphere->Material.MaterialLibrary = &GLMaterialLibrary1;
     SetRandomColour(sphere->Material, random);
-    sphere->Position = AtomPosition(Atoms[BuiltAtoms]);
-    sphere->Tag = static_cast<int>(BuiltAtoms);
+    const std::size_t atom = Pick(BuiltAtoms, AtomStride, Atoms.size());
+    sphere->Position = AtomPosition(Atoms[atom]);
+    sphere->Tag = static_cast<int>(atom);
   }
-  for (; BuiltBonds < Bonds.size() && objects > 0; ++BuiltBonds, --objects) {
-    const TBond& bond = Bonds[BuiltBonds];
+  for (; BuiltBonds < Bonds.size() && objects > 0; BuiltBonds += BondStride, --objects) {
+    const std::size_t picked = Pick(BuiltBonds, BondStride, Bonds.size());
+    const TBond& bond = Bonds[picked];
     auto* tube = JoinCube1->AddNewChild<TGLPipe>();
     tube->AddNode(AtomPosition(Atoms[bond.FromAtom]));
     tube->AddNode(AtomPosition(Atoms[bond.ToAtom]));
     tube->Radius = kBondRadius * ModelScale;
     SetRandomColour(tube->Material, random);
-    tube->Tag = static_cast<int>(BuiltBonds);
+    tube->Tag = static_cast<int>(picked);
   }
   BuildCpuSeconds += Stopwatch::CpuSeconds() - cpu;
-  return BuiltAtoms == Atoms.size() && BuiltBonds == Bonds.size();
+  return BuiltAtoms >= Atoms.size() && BuiltBonds >= Bonds.size();
 }
 
 void TForm1::ApplyElementColours() {

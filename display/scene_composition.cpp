@@ -3,8 +3,8 @@
 // that are never shown or touched (a height field, a group of hidden spheres, two hidden
 // overlays, an unused font and library material) are left out.
 #include "app/form1.h"
-#include "platform/stopwatch.h"
 #include "platform/log.h"
+#include "platform/stopwatch.h"
 #include "resources/resources.h"
 #include "scene/picture.h"
 
@@ -156,6 +156,10 @@ void TForm1::RenderIfNeeded() {
     first_frame_drawn_ = true;
     log::Line("first-frame: " + window_->RendererName());
     PrepareLaterDrawing();
+  }
+  if (ModelShownPending && ModelReady) {
+    ModelShownPending = false;
+    log::Line("model-shown: " + HUDTextMolName->Text);
   }
 }
 

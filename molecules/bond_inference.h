@@ -25,7 +25,10 @@ namespace gd {
 inline constexpr float kBondTolerance = 0.45f;  // ångström beyond the radii's sum
 inline constexpr float kMinBondLength = 0.4f;   // closer atoms are not bonded
 inline constexpr float kUnknownCovalentRadius = 0.75f;
-inline constexpr std::size_t kMaxAtomsPerCell = 256;
+// A cell is as wide as the longest bond: 2 to 5.3 Å. Matter holds at most about 0.18 atoms
+// per cubic ångström (diamond), so no real structure puts more than 30 atoms in one; the
+// limit bounds a bond search at 27 x 64 distances an atom, a second or two for a million.
+inline constexpr std::size_t kMaxAtomsPerCell = 64;
 
 // The single-bond covalent radius of the element (any letter case), or the unknown one.
 float CovalentRadius(std::string_view symbol);

@@ -1,13 +1,19 @@
 // Draws a group of many spheres or many pipes (the atoms or bonds of a large molecule) in
 // one call instead of object by object, with a level of detail chosen by the size the
 // largest of them has on screen:
-//   spheres  round points below kPointRadiusPx pixels of radius, else lat-long meshes of
-//            6 x 4 up to 16 x 16 facets, the finest that keeps within kVertexBudget
+//   spheres  points below kPointRadiusPx pixels of radius (round up to kMaxRoundPoints of
+//            them, square beyond), else lat-long meshes of 6 x 4 up to 16 x 16 facets,
+//            the finest that keeps within kVertexBudget
 //   pipes    lines below kLineRadiusPx, else prisms of 4 to 16 sides, likewise
-// The group's geometry (each child's transform, radius and emission colour baked in) is
-// compiled into one display list and drawn from it frame after frame; it is compiled
-// again only when a child changes (a look, a burst, a pulse) or the level of detail
-// does. Each frame only reads the children to notice a change.
+// Points or lines that would together cover the screen many times over are thinned to a
+// share that covers it as well (kPixelBudget). Points and lines are gathered from the
+// children into vertex arrays every frame and drawn from them, so a burst or a pulse,
+// which moves or scales every child each frame, costs no more than a still model. Meshes
+// (few children, large on screen) are compiled into a display list (each child's
+// transform, radius and emission colour baked in) and drawn from it frame after frame;
+// it is compiled again only when a child changes or the level of detail does. The arrays
+// grow to the largest group drawn and stay: a frame allocates nothing once a model has
+// been drawn.
 //
 // What the caller sets: the material of the first child (BeginMaterial), the group's
 // model-view matrix. Emission colours come per vertex (colour material), unless the
@@ -32,6 +38,11 @@ class ModelBatch {
   // twelfth of a prism's vertices.
   static constexpr float kLineRadiusPx = 3.0f;
   static constexpr std::size_t kVertexBudget = 400'000;
+  // A round point costs Mesa's software rasterizer six times a square one.
+  static constexpr std::size_t kMaxRoundPoints = 5'000;
+  // Points or lines that would cover more pixels than this together are thinned to every
+  // k-th of them (they hide one another): about a 1920x1080 screen.
+  static constexpr double kPixelBudget = 2.0e6;
 
   ModelBatch() = default;
   ModelBatch(const ModelBatch&) = delete;
@@ -52,14 +63,21 @@ class ModelBatch {
     const TGLBaseSceneObject* group = nullptr;
     std::uint64_t signature = 0;
     int detail = -1;
-    float point_size = 0;
     unsigned list = 0;
-    int frames_unused = 0;
+  };
+  // A point or a line's end: position and emission colour, as the vertex arrays take them.
+  struct Vertex {
+    float x, y, z;
+    std::uint8_t rgba[4];
   };
   Entry& EntryFor(const TGLBaseSceneObject& group);
-  void Compile(const TGLBaseSceneObject& group, Entry& entry, int detail, float largest_px);
+  void Compile(const TGLBaseSceneObject& group, Entry& entry, int detail);
+  void DrawPoints(const TGLBaseSceneObject& group, float largest, float radius_px);
+  void DrawLines(const TGLBaseSceneObject& group, float largest, float radius_px);
 
   std::vector<Entry> entries_;
+  std::vector<Vertex> vertices_;      // points or line ends of the group being drawn
+  std::vector<std::size_t> buckets_;  // where each point size's points start in vertices_
 };
 
 }  // namespace gd

@@ -1,7 +1,8 @@
 // Prints what one frame of the saver costs: the per-step work (clock, scene progress,
 // particles, animation machines) on the headless platform, and whole frames drawn into a
-// real window when a display is at hand. Counts heap allocations in the steady state,
-// which must be none. With --check it fails when a frame allocates.
+// real window when a display is at hand, with a built-in molecule and with a structure too
+// large for a model to hold whole, its atoms pulsing. Counts heap allocations in the
+// steady state, which must be none. With --check it fails when a frame allocates.
 //
 //   glimmerdrift_bench [--steps N] [--frames N] [--check]
 #include <chrono>
@@ -31,6 +32,10 @@ void* operator new(std::size_t size) {
 void* operator new[](std::size_t size) {
   return operator new(size);
 }
+// GCC, seeing malloc inside the replaced new once a caller inlines both, takes the pairs
+// for mismatched.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept {
   std::free(p);
 }
@@ -43,6 +48,7 @@ void operator delete(void* p, std::size_t) noexcept {
 void operator delete[](void* p, std::size_t) noexcept {
   std::free(p);
 }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -93,7 +99,30 @@ Figures FrameLogic(int steps) {
   });
 }
 
-bool RenderedFrames(int frames, Figures& figures, std::string& renderer) {
+// A grid of atoms, each bonded to the next: more than a model holds, so it gets a share.
+void LoadLargeStructure(gd::TForm1& form) {
+  const std::size_t n = 2 * gd::kMaxModelSpheres;
+  gd::TAtom1 carbon;
+  carbon.LowSymbol = "c";
+  form.Atoms.assign(n, carbon);
+  form.Bonds.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    form.Atoms[i].X = static_cast<float>(i % 40) * 0.3f - 6;
+    form.Atoms[i].Y = static_cast<float>(i / 40 % 40) * 0.3f - 6;
+    form.Atoms[i].Z = static_cast<float>(i / 1600) * 0.3f - 3;
+    if (i > 0) form.Bonds.push_back({static_cast<int>(i - 1), static_cast<int>(i)});
+  }
+  form.ModelScale = 0.5f;
+  form.BuildModel();
+  form.ApplyElementColours();
+  form.ApplyMassRadii();
+  form.ModelReady = true;
+  form.ScaleInEnd = -1;
+  form.MolCube->Scale = {1, 1, 1};
+  form.AtomPulseState = 1;
+}
+
+bool RenderedFrames(int frames, bool large, Figures& figures, std::string& renderer) {
   std::unique_ptr<gd::Platform> platform = gd::CreateSystemPlatform();
   gd::SeededRandom random(12345);
   gd::TForm1 form(*platform, random);
@@ -108,6 +137,7 @@ bool RenderedFrames(int frames, Figures& figures, std::string& renderer) {
   form.AttachWindow(window.get());
   window->Show();
   StartSaver(form, *platform, nullptr);
+  if (large) LoadLargeStructure(form);
   renderer = window->RendererName();
   figures = Measure(frames, [&] {
     platform->ProcessMessages();
@@ -148,14 +178,18 @@ int main(int argc, char** argv) {
               logic.micros_per_frame, static_cast<unsigned long>(logic.allocations), steps);
   bool clean = logic.allocations == 0;
 
-  Figures drawn;
-  std::string renderer;
-  if (RenderedFrames(frames, drawn, renderer)) {
-    std::printf("drawn frames:   %8.2f us per frame, %lu allocations in %d frames (%s)\n",
-                drawn.micros_per_frame, static_cast<unsigned long>(drawn.allocations), frames, renderer.c_str());
-    clean = clean && drawn.allocations == 0;
-  } else {
-    std::printf("drawn frames:   skipped (no window: %s)\n", renderer.c_str());
+  for (const bool large : {false, true}) {
+    Figures drawn;
+    std::string renderer;
+    const char* what = large ? "large model:  " : "drawn frames: ";
+    if (RenderedFrames(frames, large, drawn, renderer)) {
+      std::printf("%s %8.2f us per frame, %lu allocations in %d frames (%s)\n", what,
+                  drawn.micros_per_frame, static_cast<unsigned long>(drawn.allocations), frames,
+                  renderer.c_str());
+      clean = clean && drawn.allocations == 0;
+    } else {
+      std::printf("%s skipped (no window: %s)\n", what, renderer.c_str());
+    }
   }
   return check && !clean ? 1 : 0;
 }

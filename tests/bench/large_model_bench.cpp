@@ -1,7 +1,8 @@
-// What large user structures cost: for each file given, the time to read and bond it, to
-// build its model, the memory the model adds per atom, and the cost of a drawn frame as a
-// ratio to a bare clear-and-swap frame in the same window (the floor). Needs a display;
-// tools/large-bench.sh makes the files and runs it.
+// What large user structures cost inside the saver: for each file given, the time to read
+// and bond it, to build its model (a slice a frame, drawn between, as the saver does), the
+// memory the model adds, and the cost of a drawn frame, turning, in a burst and in an atom
+// pulse, also as a ratio to a bare clear-and-swap frame in the same window (the floor).
+// Needs a display; tools/large-bench.sh measures the real program.
 //
 //   glimmerdrift_large_bench [--width W --height H --frames N] file...
 #include <chrono>
@@ -81,35 +82,51 @@ int main(int argc, char** argv) {
   form.FormCreate();
   form.FormShow();
   form.SaverSettings.ShowRes.fill(0);
+  form.FixedLook = 15;
+  std::printf("%9s %8s %8s %10s %9s %9s %9s %9s %12s\n", "atoms", "bonds", "drawn", "read+bond",
+              "build", "frame", "burst", "pulse", "memory");
   for (const std::string& file : files) {
-    form.BallsCube1->DeleteChildren();
-    form.JoinCube1->DeleteChildren();
-    form.Atoms.clear();
-    form.Atoms.shrink_to_fit();
-    form.Bonds.clear();
-    form.Bonds.shrink_to_fit();
+    form.PickNextMolecule();  // lets the last model go
+    form.Atoms = {};
+    form.Bonds = {};
     const double before = Resident();
     form.UserMols.Load(file);
     auto start = Clock::now();
     form.PickNextMolecule();
+    form.UserMols.WaitIdle();
     const double read = Since(start);
-    if (form.LastMoleculeIndex < gd::kMoleculeCount) return 1;
-    const std::size_t atoms = form.PendingUserMolecule->atoms.size();
+    if (form.UserMols.ReadyIndex() < 0) {
+      std::fprintf(stderr, "%s: not read\n", file.c_str());
+      return 1;
+    }
     start = Clock::now();
     form.ModelReady = false;
-    form.Timer1Timer();
+    do {
+      form.Timer1Timer();
+      form.GLCadencer1.Advance();
+      form.RenderIfNeeded();
+    } while (!form.ModelReady);
     const double build = Since(start);
     form.ScaleInEnd = -1;
     form.MolCube->Scale = {0.9f, 0.9f, 0.9f};
-    const double cost = MillisPerFrame(frames, [&] {
+    const auto frame = [&] {
       form.GLCadencer1.Advance();
       form.RenderIfNeeded();
-    });
-    const double per_atom = (Resident() - before) / static_cast<double>(atoms);
+    };
+    const double turning = MillisPerFrame(frames, frame);
+    form.BurstState = 1;
+    const double burst = MillisPerFrame(frames, frame);
+    form.BurstState = 4;
+    frame();
+    form.AtomPulseState = 1;
+    const double pulse = MillisPerFrame(frames, frame);
+    form.AtomPulseState = 4;
+    frame();
+    const double added = (Resident() - before) / (1 << 20);
     std::printf(
-        "%7zu atoms: read+bond %.3f s, build %.3f s, frame %.2f ms = %.1f x floor, "
-        "%.0f bytes per atom\n",
-        atoms, read, build, cost, cost / floor, per_atom);
+        "%9zu %8zu %8d %8.2f s %7.2f s %6.1f ms %6.1f ms %6.1f ms %8.0f MiB   %.1fx floor\n",
+        form.Atoms.size(), form.Bonds.size(), form.SphereCount() + form.TubeCount(), read, build,
+        turning, burst, pulse, added, turning / floor);
     std::fflush(stdout);
   }
   form.OnClose();

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # What lies in the user's molecule folder never holds the saver up: the first frame comes
 # as soon with a folder of large structures (and a FIFO among them) as with an empty one,
-# a FIFO in place of the settings file blocks nothing, and SIGTERM ends the saver within a
-# second while a huge file is read or a large model is built, the X screen saver left as it was.
+# a FIFO in place of the settings file blocks nothing; the largest structures the limits
+# admit (a million atoms, and a million at one point) show within seconds and keep
+# drawing frames; SIGTERM ends the saver within half a second while a huge file is read, a
+# large model is built or drawn, and so does a key, the X screen saver left as it was.
 source "$(dirname "$0")/lib.sh" "$1"
 TOOLS=$(realpath "$(dirname "$0")/../../tools")
 start_display 1024x768x24
@@ -71,7 +73,7 @@ term_at() {
   local t
   t=$(seconds_since "$t0")
   echo "SIGTERM at '$1': gone after $t s, code $EXIT_CODE"
-  awk -v t="$t" 'BEGIN { exit !(t < 1) }' || fail "the saver took $t s to end after SIGTERM at '$1'"
+  awk -v t="$t" 'BEGIN { exit !(t < 0.5) }' || fail "the saver took $t s to end after SIGTERM at '$1'"
   [ "$(saver_timeout)" = 600 ] || fail "the X screen saver changed after SIGTERM at '$1'"
 }
 HUGE="$WORK/huge"
@@ -79,3 +81,39 @@ mkdir -p "$HUGE"
 python3 "$TOOLS/make_structure.py" --atoms 1000000 --format xyz "$HUGE/huge.xyz"
 term_at "^user-molecules:" "$HUGE"                # while the huge file is read
 term_at "^molecule-file: read HELIX" "$LARGE"     # while its model is built, a slice a frame
+term_at "^model-shown:" "$HUGE"                  # while it is drawn
+
+# The model of a million atoms shows within seconds and frames keep coming; a frame counter
+# preloaded counts them (tests/bench/swap_count.c).
+SWAPS=$(dirname "$PROGRAM")/libgd_swap_count.so
+[ -e "$SWAPS" ] || fail "no frame counter at $SWAPS (the gd_swap_count target)"
+frames_counted() { od -An -t u8 -N 8 "$WORK/swaps" | tr -d ' '; }
+POINT="$WORK/point"
+mkdir -p "$POINT"
+python3 "$TOOLS/make_structure.py" --atoms 1000000 --shape point --format xyz "$POINT/point.xyz"
+for folder in "$HUGE" "$POINT"; do
+  : >"$GLIMMERDRIFT_LOG"
+  head -c 24 /dev/zero >"$WORK/swaps"
+  t0=$(date +%s.%N)
+  GD_SWAP_COUNTER=$WORK/swaps LD_PRELOAD=$SWAPS start_saver -molecule-files "$folder" /s
+  wait_log "^model-shown:" 60
+  shown=$(seconds_since "$t0")
+  f0=$(frames_counted)
+  sleep 3
+  fps=$(awk -v a="$f0" -v b="$(frames_counted)" 'BEGIN { printf "%.1f", (b - a) / 3 }')
+  echo "$(basename "$folder"): the model of a million atoms shown after $shown s, then $fps frames a second"
+  awk -v t="$shown" 'BEGIN { exit !(t < 20) }' || fail "the model of $folder took $shown s to show"
+  awk -v f="$fps" 'BEGIN { exit !(f >= 4) }' || fail "only $fps frames a second with the model of $folder"
+  if [ "$folder" = "$HUGE" ]; then
+    t0=$(date +%s.%N)
+    xdotool key q
+    wait_exit "$SAVER" 5
+    t=$(seconds_since "$t0")
+    echo "q once it is drawn: gone after $t s"
+    awk -v t="$t" 'BEGIN { exit !(t < 0.5) }' || fail "the saver took $t s to end after q"
+    [ "$(saver_timeout)" = 600 ] || fail "the X screen saver was not put back after q"
+  else
+    kill -TERM "$SAVER"
+    wait_exit "$SAVER" 5
+  fi
+done

@@ -135,6 +135,58 @@ TEST_F(SceneRenderTest, SphereShowsItsEmissionClampedAtItsCentre) {
   }
 }
 
+// A large molecule's atoms and bonds, drawn together as points and lines: each keeps its
+// emission colour, they follow their objects from frame to frame (a burst moves them all),
+// and a crowd of large points on one spot, thinned, still shows.
+TEST_F(SceneRenderTest, ManySpheresAndPipesDrawAsPointsAndLinesOfTheirColours) {
+  auto* atoms = model_->AddNewChild<TGLDummyCube>();
+  auto* bonds = model_->AddNewChild<TGLDummyCube>();
+  constexpr int kSide = 50;  // 2,500 atoms on a square facing the camera
+  for (int i = 0; i < kSide * kSide; ++i) {
+    auto* s = atoms->AddNewChild<TGLSphere>();
+    s->Radius = 0.01f;
+    s->Position = {0, (i / kSide - kSide / 2) * 0.02f, (i % kSide - kSide / 2) * 0.02f};
+    s->Material.FrontProperties.Emission = {1, 0, 0, 1};
+  }
+  for (int i = 0; i < 2 * ModelBatch::kMinChildren; ++i) {  // short bars below the square
+    auto* p = bonds->AddNewChild<TGLPipe>();
+    p->Radius = 0.001f;
+    const float z = (i % 100 - 50) * 0.02f, y = -1.2f - (i / 100) * 0.01f;
+    p->AddNode({0, y, z});
+    p->AddNode({0, y, z + 0.015f});
+    p->Material.FrontProperties.Emission = {0, 1, 0, 1};
+  }
+  const auto count = [&](auto is) {
+    int n = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) n += is(At(x, y));
+    return n;
+  };
+  const auto red = [](const Rgb& c) { return c.r > 200 && c.g < 60; };
+  const auto green = [](const Rgb& c) { return c.g > 200 && c.r < 60; };
+  Render();
+  const int red_before = count(red);
+  EXPECT_GT(red_before, 200);
+  EXPECT_GT(count(green), 50);
+  EXPECT_TRUE(red(At(kCx, kCy)) || red(At(kCx + 1, kCy)) || red(At(kCx, kCy + 1)));
+  EXPECT_TRUE(At(2, 2).IsBlack());
+  // Spread out twice as far: the square covers more of the picture.
+  for (int i = 0; i < atoms->Count(); ++i) atoms->Children(i)->Position *= 2.0f;
+  Render();
+  EXPECT_GT(count(red), red_before * 2);
+  // All on one spot, each as wide as the window: thinned to a few, one dot in the middle.
+  for (int i = 0; i < atoms->Count(); ++i) {
+    auto& s = static_cast<TGLSphere&>(*atoms->Children(i));
+    s.Position = {0, 0, 0};
+    s.Radius = 0.2f;
+  }
+  bonds->Visible = false;
+  Render();
+  EXPECT_TRUE(red(At(kCx, kCy)));
+  EXPECT_TRUE(At(2, 2).IsBlack());
+  EXPECT_EQ(count(green), 0);
+}
+
 TEST_F(SceneRenderTest, WarmingUpDrawsNoPixelAndLeavesTheNextFrameAsItWas) {
   AddSphere({1, 0, 0, 1});
   Render();
@@ -145,8 +197,8 @@ TEST_F(SceneRenderTest, WarmingUpDrawsNoPixelAndLeavesTheNextFrameAsItWas) {
     int changed = 0, i = 0;
     for (int y = 0; y < kHeight; y += 4)
       for (int x = 0; x < kWidth; x += 4, ++i)
-        changed += At(x, y).r != before[i].r || At(x, y).g != before[i].g ||
-                   At(x, y).b != before[i].b;
+        changed +=
+            At(x, y).r != before[i].r || At(x, y).g != before[i].g || At(x, y).b != before[i].b;
     return changed;
   };
 

@@ -224,5 +224,59 @@ TEST_F(DisplayModelTest, PickNextMoleculeRemovesTheModelAndLoadsAnotherText) {
   EXPECT_EQ(form.Atoms.size(), 9u);  // the old arrays stay until the next read
 }
 
+// A structure of more atoms and bonds than a model holds gets an even share of them
+// across the whole structure, one of every few, not always at the same place among them
+// (a water box's O H H must not show its oxygens alone); looks and the burst act on the
+// share, each sphere going back to its own atom's place.
+TEST_F(DisplayModelTest, AStructureLargerThanAModelGetsAnEvenShareOfItsAtomsAndBonds) {
+  const std::size_t n = 3 * kMaxModelSpheres;  // one of every three
+  form.Atoms.resize(n);
+  form.Bonds.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    form.Atoms[i].X = static_cast<float>(i % 100) * 0.1f;
+    form.Atoms[i].Y = static_cast<float>(i / 100) * 0.1f;
+    form.Atoms[i].LowSymbol = i % 3 == 0 ? "o" : "h";
+    if (i > 0) form.Bonds.push_back({static_cast<int>(i - 1), static_cast<int>(i)});
+  }
+  form.BuildModel();
+  ASSERT_EQ(form.SphereCount(), static_cast<int>(kMaxModelSpheres));
+  ASSERT_EQ(form.TubeCount(), static_cast<int>(kMaxModelTubes));
+  const int bond_step = static_cast<int>((form.Bonds.size() + kMaxModelTubes - 1) / kMaxModelTubes);
+  int oxygens = 0;
+  for (int i = 0; i < form.SphereCount(); ++i) {
+    const int tag = form.Sphere(i).Tag;
+    ASSERT_TRUE(tag >= 3 * i && tag < 3 * i + 3) << i << ": " << tag;
+    const TAtom1& a = form.Atoms[static_cast<std::size_t>(tag)];
+    ASSERT_EQ(form.Sphere(i).Position, (Vec3{a.X, a.Y, a.Z}));
+    oxygens += a.LowSymbol == "o";
+  }
+  EXPECT_GT(oxygens, form.SphereCount() / 5);
+  EXPECT_LT(oxygens, form.SphereCount() / 2);
+  for (int i = 0; i < form.TubeCount(); ++i) {
+    const int tag = form.Tube(i).Tag;
+    ASSERT_TRUE(tag >= bond_step * i && tag < bond_step * (i + 1)) << i << ": " << tag;
+    const TBond& b = form.Bonds[static_cast<std::size_t>(tag)];
+    ASSERT_EQ(form.Tube(i).Nodes[0], (Vec3{form.Atoms[b.FromAtom].X, form.Atoms[b.FromAtom].Y, 0}));
+  }
+  // Element colours follow each sphere's own atom.
+  random.RepeatInt(1);
+  form.ApplyElementColours();
+  for (int i = 1; i < form.SphereCount(); ++i) {
+    const bool same_element =
+        form.Atoms[form.Sphere(i).Tag].LowSymbol == form.Atoms[form.Sphere(0).Tag].LowSymbol;
+    ASSERT_EQ(form.Sphere(i).Material.FrontProperties.Emission ==
+                  form.Sphere(0).Material.FrontProperties.Emission,
+              same_element)
+        << i;
+  }
+
+  form.BurstState = 1;
+  ASSERT_TRUE(FramesUntil([&] { return form.BurstState == 0; }, 4000));
+  for (int i = 0; i < form.SphereCount(); ++i) {
+    const TAtom1& a = form.Atoms[static_cast<std::size_t>(form.Sphere(i).Tag)];
+    ASSERT_EQ(form.Sphere(i).Position, (Vec3{a.X, a.Y, a.Z})) << i;
+  }
+}
+
 }  // namespace
 }  // namespace gd

@@ -197,7 +197,8 @@ TEST(ReaderLimits, ARecordListingMoreBondsThanItsAtomsAllowIsRefused) {
 // Inferred bonds: however densely a file packs its atoms, each keeps at most its 12
 // nearest, in every format that leaves bonds to be found.
 TEST(ReaderLimits, InferredBondsOnADenseGridStayWithinTwelvePerAtom) {
-  const std::vector<Point> grid = Grid(9, 0.94f, "Cs");  // some 700 within each atom's reach
+  // Some 200 within each atom's reach, and as many as a cell of the bond search takes.
+  const std::vector<Point> grid = Grid(9, 1.4f, "Cs");
   const struct {
     const char* what;
     std::string text;
@@ -265,7 +266,7 @@ TEST(ReaderLimits, InferredBondsAreTheMutuallyNearestTwelve) {
     std::size_t atoms;
     float box;
   } cases[] = {
-      {"dense", 1500, 9.0f},
+      {"dense", 1500, 18.0f},  // near the most a cell of the bond search takes
       {"as dense as real structures", 1500, 26.0f},
   };
   const char* const elements[][2] = {{"C", "c"}, {"H", "h"}, {"Cs", "cs"}, {"O", "o"}};

@@ -343,8 +343,8 @@ TEST_F(UserModelTest, AMoleculeNotReadInItsTurnGivesWayAndGoesNext) {
   RunFor(4);  // the rest built a slice a frame
   ASSERT_TRUE(form.ModelReady);
   EXPECT_EQ(form.HUDTextMolName->Text, "LARGE CHAIN");
-  EXPECT_EQ(form.SphereCount(), 300000);
-  EXPECT_EQ(form.TubeCount(), 299999);
+  EXPECT_EQ(form.SphereCount(), static_cast<int>(kMaxModelSpheres));  // a share of 300,000
+  EXPECT_EQ(form.TubeCount(), static_cast<int>(kMaxModelTubes));
 }
 
 TEST_F(UserModelTest, ALargeModelIsBuiltASliceAFrameAndANewPickStopsIt) {
