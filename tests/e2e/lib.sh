@@ -75,3 +75,13 @@ start_saver() {
   SAVER=$!
   PIDS+=($SAVER)
 }
+
+# Per cent of a core the process $1 used over $2 seconds.
+cpu_percent() {
+  local before after
+  before=$(awk '{print $14 + $15}' "/proc/$1/stat")
+  sleep "$2"
+  after=$(awk '{print $14 + $15}' "/proc/$1/stat")
+  awk -v d=$((after - before)) -v t="$(getconf CLK_TCK)" -v s="$2" 'BEGIN { printf "%.1f\n", 100 * d / t / s }'
+}
+below() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
