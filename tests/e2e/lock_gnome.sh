@@ -16,17 +16,7 @@ chmod 700 "$XDG_RUNTIME_DIR"
 export HOME=$WORK/home
 mkdir -p "$HOME"
 
-cat >"$WORK/system.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig><type>system</type><listen>unix:path=$WORK/system_bus</listen>
-<policy context="default"><allow user="*"/><allow own="*"/><allow send_destination="*"/>
-<allow receive_sender="*"/></policy></busconfig>
-CONF
-dbus-daemon --config-file="$WORK/system.conf" --nofork --nopidfile >/dev/null 2>&1 &
-PIDS+=($!)
-export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$WORK/system_bus
-for _ in $(seq 50); do [ -S "$WORK/system_bus" ] && break; sleep 0.1; done
+start_system_bus
 # Debian's own Python, which has the D-Bus bindings (another python3 may come first on PATH).
 /usr/bin/python3 "$(dirname "$0")/gdm_stub.py" >"$WORK/gdm.log" 2>&1 &
 PIDS+=($!)
