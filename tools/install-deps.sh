@@ -34,7 +34,7 @@ packages=(
   nsis dpkg-dev lintian xscreensaver xscreensaver-gl python3 procps
   libegl-dev libwebp-dev webp
   sway grim weston xwayland
-  swayidle swaylock xss-lock i3lock  # the lock tests
+  swayidle swaylock xss-lock i3lock gnome-shell gjs  # the lock tests
 )
 packages+=("${run_packages[@]}" "${virtual_display_packages[@]}")
 run_only=0 virtual_display=0

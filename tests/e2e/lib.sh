@@ -75,3 +75,30 @@ start_saver() {
   SAVER=$!
   PIDS+=($SAVER)
 }
+
+# Per cent of a core the process $1 used over $2 seconds.
+cpu_percent() {
+  local before after
+  before=$(awk '{print $14 + $15}' "/proc/$1/stat")
+  sleep "$2"
+  after=$(awk '{print $14 + $15}' "/proc/$1/stat")
+  awk -v d=$((after - before)) -v t="$(getconf CLK_TCK)" -v s="$2" 'BEGIN { printf "%.1f\n", 100 * d / t / s }'
+}
+below() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
+
+# A system bus of the test's own, where anyone may own any name (for stand-ins of the
+# system's services); DBUS_SYSTEM_BUS_ADDRESS points at it.
+start_system_bus() {
+  cat >"$WORK/system.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>system</type><listen>unix:path=$WORK/system_bus</listen>
+<policy context="default"><allow user="*"/><allow own="*"/><allow send_destination="*"/>
+<allow receive_sender="*"/></policy></busconfig>
+CONF
+  dbus-daemon --config-file="$WORK/system.conf" --nofork --nopidfile >"$WORK/system.log" 2>&1 &
+  PIDS+=($!)
+  export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$WORK/system_bus
+  for _ in $(seq 50); do [ -S "$WORK/system_bus" ] && return 0; sleep 0.1; done
+  fail "the test's system bus did not start: $(cat "$WORK/system.log")"
+}

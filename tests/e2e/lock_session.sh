@@ -12,19 +12,9 @@ start_display 320x240x24
 STATE=$WORK/state
 mkdir -p "$STATE"
 
-cat >"$WORK/system.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig><type>system</type><listen>unix:path=$WORK/system_bus</listen>
-<policy context="default"><allow user="*"/><allow own="*"/><allow send_destination="*"/>
-<allow receive_sender="*"/></policy></busconfig>
-CONF
-dbus-daemon --config-file="$WORK/system.conf" --nofork --nopidfile >"$WORK/system.log" 2>&1 &
-PIDS+=($!)
-export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$WORK/system_bus
+start_system_bus
 # The session logind knows the saver's desktop by.
 export XDG_SESSION_ID=gd1
-for _ in $(seq 50); do [ -S "$WORK/system_bus" ] && break; sleep 0.1; done
 /usr/bin/python3 "$(dirname "$0")/idle_session_stub.py" "$STATE" \
   --logind /org/freedesktop/login1/session/gd1 >"$WORK/stub.log" 2>&1 &
 PIDS+=($!)

@@ -7,14 +7,6 @@ source "$(dirname "$0")/lib.sh" "$1"
 WL_TOOLS=(sway swaymsg swayidle swaylock grim)
 source "$(dirname "$0")/wayland/compositor.sh"
 
-# Per cent of a core the process $1 used over $2 seconds.
-cpu_percent() {
-  local ticks=$(getconf CLK_TCK) before after
-  before=$(awk '{print $14 + $15}' "/proc/$1/stat")
-  sleep "$2"
-  after=$(awk '{print $14 + $15}' "/proc/$1/stat")
-  awk -v d=$((after - before)) -v t="$ticks" -v s="$2" 'BEGIN { printf "%.1f\n", 100 * d / t / s }'
-}
 saver_pid() { pgrep -u "$WL_USER" -f -- "^$PROGRAM /s" | head -1; }
 
 start_sway "output HEADLESS-1 mode 640x400 position 0 0" 1

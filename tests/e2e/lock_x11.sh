@@ -13,14 +13,6 @@ source "$(dirname "$0")/idle/helpers.sh"
 start_display 640x480x24
 xset s 5
 
-cpu_percent() {
-  local before after
-  before=$(awk '{print $14 + $15}' "/proc/$1/stat")
-  sleep "$2"
-  after=$(awk '{print $14 + $15}' "/proc/$1/stat")
-  awk -v d=$((after - before)) -v t="$(getconf CLK_TCK)" -v s="$2" 'BEGIN { printf "%.1f\n", 100 * d / t / s }'
-}
-below() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
 # The i3lock processes on this test's display (i3lock keeps a helper process of its own).
 lockers() {
   local p
