@@ -207,26 +207,31 @@ TEST(FrameWriter, AClashHalfwayLeavesTheFolderAsItWas) {
 TEST(FrameWriter, CannotWriteIsKnownBeforeAnyFrame) {
   const test::ScopedTempDir dir("gd-cannot-");
   std::ofstream(dir.path() / "a-file") << "x";
-  fs::create_symlink(dir.path() / "nowhere", dir.path() / "dangling");
   struct Case {
     fs::path name;
     ClipFormat format;
     const char* said;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {dir.path() / "missing" / "clip.png", ClipFormat::kPng, "cannot write into"},
       {dir.path() / "a-file" / "clip.png", ClipFormat::kPng, "cannot write into"},
       {dir.path() / "a-file", ClipFormat::kPngFolder, "is a file, not a folder"},
-      {"/dev/full", ClipFormat::kPngFolder, "\"/dev/full\" is a device, not a folder"},
-      {dir.path() / "dangling", ClipFormat::kPngFolder, "is a link to nothing, not a folder"},
       {dir.path(), ClipFormat::kPng, "is a folder"},
   };
+  std::vector<std::string> left = {"a-file"};
+#ifndef _WIN32  // devices and links as POSIX has them
+  fs::create_symlink(dir.path() / "nowhere", dir.path() / "dangling");
+  cases.push_back({"/dev/full", ClipFormat::kPngFolder, "\"/dev/full\" is a device, not a folder"});
+  cases.push_back(
+      {dir.path() / "dangling", ClipFormat::kPngFolder, "is a link to nothing, not a folder"});
+  left.push_back("dangling");
+#endif
   for (const Case& c : cases) {
     std::string error;
     EXPECT_FALSE(OpenFrameWriter(c.name.string(), c.format, kClip, error)) << c.name;
     EXPECT_NE(error.find(c.said), std::string::npos) << c.name << ": " << error;
   }
-  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"a-file", "dangling"}));
+  EXPECT_EQ(Names(dir.path()), left);
 }
 
 #ifdef GD_HAVE_WEBP
