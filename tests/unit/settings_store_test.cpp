@@ -541,6 +541,11 @@ TEST_F(SettingsStoreTest, ASaveThatFailsHalfwayLeavesTheOldFileWhole) {
        }},
       {"file-size limit",
        [] {
+         // The limit holds for every file the child writes: its warning must not go to a
+         // test log that is a file, where the write would end it by SIGXFSZ.
+         const int null = ::open("/dev/null", O_WRONLY);
+         ::dup2(null, STDERR_FILENO);
+         ::close(null);
          const rlimit limit{16, 16};
          ::setrlimit(RLIMIT_FSIZE, &limit);
        }},
