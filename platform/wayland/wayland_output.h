@@ -1,7 +1,8 @@
 // One wl_output of the compositor, as a Monitor: its place in the compositor's layout, its
 // size in its own pixels, and its resolution as 96 dpi times its scale. The scale is the
-// fractional one where xdg-output tells the logical size (pixels / logical size: 1.5 for a
-// 2560-pixel output 1707 wide in the layout), else wl_output's whole one.
+// fractional one where xdg-output tells a logical size that agrees with wl_output's whole
+// scale (pixels / logical size: 1.5 for a 2560-pixel output 1707 wide in the layout, told
+// as scale 2), else wl_output's whole one.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +30,14 @@ struct OutputInfo {
 // The size the output shows, in its pixels (the mode turned by the transform).
 int PixelWidth(const OutputInfo& info);
 int PixelHeight(const OutputInfo& info);
-// 96 times the output's scale, fractional where the logical size tells it.
+// Output pixels per layout unit: fractional where the logical size tells it and agrees
+// with wl_output's whole scale, else that whole scale.
+double ScaleOf(const OutputInfo& info);
+// 96 times that scale.
 int DpiOf(const OutputInfo& info);
+// The output's size in layout units: what a surface covering it measures.
+int SurfaceWidth(const OutputInfo& info);
+int SurfaceHeight(const OutputInfo& info);
 Monitor MonitorOf(const OutputInfo& info, std::uint32_t id, bool primary);
 
 class WaylandPlatform;

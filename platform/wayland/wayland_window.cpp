@@ -70,8 +70,8 @@ bool WaylandWindow::Build(std::string& error) {
     if (output != nullptr) {
       const OutputInfo& info = output->info();
       buffer_scale_ = info.scale;
-      width_ = info.logical_width > 0 ? info.logical_width : PixelWidth(info) / info.scale;
-      height_ = info.logical_height > 0 ? info.logical_height : PixelHeight(info) / info.scale;
+      width_ = SurfaceWidth(info);
+      height_ = SurfaceHeight(info);
     } else {
       width_ = options_.monitor.width > 0 ? options_.monitor.width : platform_->ScreenWidth();
       height_ = options_.monitor.height > 0 ? options_.monitor.height : platform_->ScreenHeight();
@@ -185,17 +185,21 @@ void WaylandWindow::ReleaseResources() {
   SetIdleInhibited(false);
   if (fractional_ != nullptr) wp_fractional_scale_v1_destroy(fractional_);
   if (viewport_ != nullptr) wp_viewport_destroy(viewport_);
+  fractional_ = nullptr;
+  viewport_ = nullptr;
+  DropRole();
+  if (surface_ != nullptr) wl_surface_destroy(surface_);
+  surface_ = nullptr;
+  if (!gone_ && platform_->display() != nullptr) wl_display_flush(platform_->display());
+}
+
+void WaylandWindow::DropRole() {
   if (layer_ != nullptr) zwlr_layer_surface_v1_destroy(layer_);
   if (toplevel_ != nullptr) xdg_toplevel_destroy(toplevel_);
   if (xdg_surface_ != nullptr) xdg_surface_destroy(xdg_surface_);
-  if (surface_ != nullptr) wl_surface_destroy(surface_);
-  fractional_ = nullptr;
-  viewport_ = nullptr;
   layer_ = nullptr;
   toplevel_ = nullptr;
   xdg_surface_ = nullptr;
-  surface_ = nullptr;
-  if (!gone_ && platform_->display() != nullptr) wl_display_flush(platform_->display());
 }
 
 void WaylandWindow::Show() {
@@ -307,9 +311,10 @@ void WaylandWindow::DeliverClose() {
   if (platform_ == nullptr) return;
   if (!gone_ && surface_ != nullptr) {
     SetIdleInhibited(false);
-    // No buffer: the compositor takes the window off the screen at once.
-    wl_surface_attach(surface_, nullptr, 0, 0);
-    wl_surface_commit(surface_);
+    // The role goes, so the compositor takes the window off the screen at once. Not a null
+    // buffer: mutter keeps such a window as a hidden one and gives it the focus, which no
+    // window then has after the saver.
+    DropRole();
     wl_display_flush(platform_->display());
   }
   platform_->Quit();
@@ -326,7 +331,8 @@ void WaylandWindow::MakeCurrent() {
 }
 
 void WaylandWindow::SwapBuffers() {
-  if (platform_ == nullptr || gone_ || egl_surface_ == EGL_NO_SURFACE) return;
+  // A closed window has no role left to show a buffer in.
+  if (platform_ == nullptr || gone_ || closed_ || egl_surface_ == EGL_NO_SURFACE) return;
   eglSwapBuffers(platform_->egl().display(), egl_surface_);
 }
 

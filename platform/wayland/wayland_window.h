@@ -106,6 +106,8 @@ class WaylandWindow final : public Window {
   void Configured(int width, int height);
   // Puts the configured size and scale into effect for the next frame.
   void ApplySize();
+  // Unmaps the window: its layer surface or toplevel goes, the wl_surface stays.
+  void DropRole();
   void ReleaseResources();
 
   WaylandPlatform* platform_;

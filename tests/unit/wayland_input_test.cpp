@@ -121,6 +121,10 @@ TEST(WaylandOutputs, MonitorsInTheOutputsPixelsAtTheirScale) {
       // Fractional scales come from the logical size: 1.5 and 1.25.
       {{0, 0, 3840, 2160, 0, 2, 2560, 1440}, 3840, 2160, 144},
       {{0, 0, 2560, 1600, 0, 2, 2048, 1280}, 2560, 1600, 120},
+      // A logical size disagreeing with the whole scale is not a scale: mutter gives a
+      // scale-2 monitor's pixels as its logical size.
+      {{0, 0, 1920, 1080, 0, 2, 1920, 1080}, 1920, 1080, 192},
+      {{0, 0, 800, 600, 0, 1, 400, 300}, 800, 600, 96},
       // Turned upright (90 and 270 degrees, flipped or not).
       {{0, 0, 1920, 1080, 1, 1, 0, 0}, 1080, 1920, 96},
       {{0, 0, 1920, 1080, 7, 1, 1080, 1920}, 1080, 1920, 96},
@@ -132,6 +136,20 @@ TEST(WaylandOutputs, MonitorsInTheOutputsPixelsAtTheirScale) {
     EXPECT_EQ(monitor.width, c.width) << c.info.mode_width << " t" << c.info.transform;
     EXPECT_EQ(monitor.height, c.height) << c.info.mode_width << " t" << c.info.transform;
     EXPECT_EQ(monitor.dpi, c.dpi) << c.info.mode_width << " s" << c.info.scale;
+  }
+  // What a surface covering the output measures, in layout units.
+  const struct {
+    OutputInfo info;
+    int width, height;
+  } surfaces[] = {
+      {{0, 0, 1920, 1080, 0, 2, 1920, 1080}, 960, 540},
+      {{0, 0, 1920, 1080, 0, 2, 1280, 720}, 1280, 720},
+      {{0, 0, 800, 600, 0, 1, 0, 0}, 800, 600},
+      {{0, 0, 1920, 1080, 1, 2, 0, 0}, 540, 960},
+  };
+  for (const auto& c : surfaces) {
+    EXPECT_EQ(SurfaceWidth(c.info), c.width) << c.info.mode_width << " s" << c.info.scale;
+    EXPECT_EQ(SurfaceHeight(c.info), c.height) << c.info.mode_width << " s" << c.info.scale;
   }
   const Monitor placed = MonitorOf({640, 200, 800, 600, 0, 1, 800, 600}, 7, true);
   EXPECT_EQ(placed, (Monitor{640, 200, 800, 600, 96, true, 7}));
