@@ -50,6 +50,15 @@ int SurfaceHeight(const OutputInfo& info) {
   return static_cast<int>(std::lround(PixelHeight(info) / ScaleOf(info)));
 }
 
+int CoveringScale(const OutputInfo& info, int width, int height) {
+  if (width > 0 && height > 0) {
+    const int scale = PixelWidth(info) / width;
+    if (scale >= 1 && scale * width == PixelWidth(info) && scale * height == PixelHeight(info))
+      return scale;
+  }
+  return info.scale > 0 ? info.scale : 1;
+}
+
 Monitor MonitorOf(const OutputInfo& info, std::uint32_t id, bool primary) {
   Monitor monitor;
   monitor.x = info.x;

@@ -38,6 +38,11 @@ int DpiOf(const OutputInfo& info);
 // The output's size in layout units: what a surface covering it measures.
 int SurfaceWidth(const OutputInfo& info);
 int SurfaceHeight(const OutputInfo& info);
+// The whole buffer scale at which a surface of width x height covers the output's pixels
+// exactly, where there is one, else wl_output's scale. A compositor's configure may count
+// in another scale than the output's own: mutter sizes a window by the scale of the monitor
+// it places it on first (400x300 for an unscaled 800x600 output beside a scale-2 one).
+int CoveringScale(const OutputInfo& info, int width, int height);
 Monitor MonitorOf(const OutputInfo& info, std::uint32_t id, bool primary);
 
 class WaylandPlatform;

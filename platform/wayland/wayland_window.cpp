@@ -274,7 +274,7 @@ void WaylandWindow::ApplySize() {
   } else {
     if (options_.kind == WindowKind::kFullScreen)
       if (const WaylandOutput* output = platform_->FindOutput(options_.monitor.id))
-        buffer_scale_ = output->info().scale;
+        buffer_scale_ = CoveringScale(output->info(), width_, height_);
     width = width_ * buffer_scale_;
     height = height_ * buffer_scale_;
     wl_surface_set_buffer_scale(surface_, buffer_scale_);

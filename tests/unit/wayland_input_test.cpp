@@ -151,6 +151,20 @@ TEST(WaylandOutputs, MonitorsInTheOutputsPixelsAtTheirScale) {
     EXPECT_EQ(SurfaceWidth(c.info), c.width) << c.info.mode_width << " s" << c.info.scale;
     EXPECT_EQ(SurfaceHeight(c.info), c.height) << c.info.mode_width << " s" << c.info.scale;
   }
+  // The buffer scale covering the output with a surface of the configured size.
+  const struct {
+    OutputInfo info;
+    int width, height, scale;
+  } covering[] = {
+      {{0, 0, 800, 600, 0, 1, 800, 600}, 400, 300, 2},
+      {{0, 0, 800, 600, 0, 1, 800, 600}, 800, 600, 1},
+      {{0, 0, 1920, 1080, 0, 2, 1920, 1080}, 960, 540, 2},
+      {{0, 0, 1920, 1080, 0, 2, 1280, 720}, 1280, 720, 2},  // 1.5: the whole scale
+      {{0, 0, 1920, 1080, 0, 2, 0, 0}, 0, 0, 2},
+      {{0, 0, 1920, 1080, 0, 1, 0, 0}, 800, 1080, 1},
+  };
+  for (const auto& c : covering)
+    EXPECT_EQ(CoveringScale(c.info, c.width, c.height), c.scale) << c.width << "x" << c.height;
   const Monitor placed = MonitorOf({640, 200, 800, 600, 0, 1, 800, 600}, 7, true);
   EXPECT_EQ(placed, (Monitor{640, 200, 800, 600, 96, true, 7}));
 }
