@@ -3,6 +3,9 @@
 # ones Debian ships no XML of, and of plasma-wayland-protocols for the idle watcher).
 # Included by CMakeLists.txt on Linux; defines gd_wayland_protocols and GD_WAYLAND_SOURCES.
 pkg_check_modules(WAYLAND REQUIRED IMPORTED_TARGET wayland-client wayland-cursor wayland-egl egl)
+# The dialog's title bar and close button: the compositor's where it offers xdg-decoration,
+# else drawn by libdecor's plugin.
+pkg_check_modules(DECOR REQUIRED IMPORTED_TARGET libdecor-0)
 pkg_get_variable(GD_WAYLAND_PROTOCOLS_DIR wayland-protocols pkgdatadir)
 pkg_get_variable(GD_WAYLAND_SCANNER wayland-scanner wayland_scanner)
 if(NOT GD_WAYLAND_PROTOCOLS_DIR OR NOT GD_WAYLAND_SCANNER)

@@ -17,6 +17,7 @@ run_packages=(
   libegl-dev libwebp-dev libgl1-mesa-dri fonts-liberation2 x11-utils
   libxss-dev libsystemd-dev  # the idle watcher: X11's idle time, D-Bus
   libwayland-dev wayland-protocols plasma-wayland-protocols
+  libdecor-0-dev libdecor-0-plugin-1-cairo  # the dialog's title bar where the compositor draws none
 )
 virtual_display_packages=(xvfb xauth imagemagick)
 
@@ -33,6 +34,7 @@ packages=(
   nsis dpkg-dev lintian xscreensaver xscreensaver-gl python3 procps
   libegl-dev libwebp-dev webp
   sway grim wtype weston xwayland
+  gnome-shell gjs kwin-wayland  # the two desktops' tests (gnome.sh, kwin.sh)
 )
 packages+=("${run_packages[@]}" "${virtual_display_packages[@]}")
 run_only=0 virtual_display=0

@@ -90,11 +90,12 @@ class WaylandIdleSource final : public IdleSource {
     Disarm();
     armed_ms_ = milliseconds;
     if (globals_.notifier != nullptr) {
-      notification_ =
-          ext_idle_notifier_v1_get_idle_notification(globals_.notifier, milliseconds, globals_.seat);
+      notification_ = ext_idle_notifier_v1_get_idle_notification(globals_.notifier, milliseconds,
+                                                                 globals_.seat);
       ext_idle_notification_v1_add_listener(notification_, &kNotificationListener, this);
     } else {
-      kde_timeout_ = org_kde_kwin_idle_get_idle_timeout(globals_.kde_idle, globals_.seat, milliseconds);
+      kde_timeout_ =
+          org_kde_kwin_idle_get_idle_timeout(globals_.kde_idle, globals_.seat, milliseconds);
       org_kde_kwin_idle_timeout_add_listener(kde_timeout_, &kKdeTimeoutListener, this);
     }
   }
@@ -174,10 +175,11 @@ std::unique_ptr<IdleSource> OpenWaylandIdleSource(int wake_fd, std::string& erro
   const bool answered = wl_display_roundtrip(display) >= 0;
   if (!answered || globals.seat == nullptr ||
       (globals.notifier == nullptr && globals.kde_idle == nullptr)) {
-    error = !answered                 ? "the Wayland compositor broke the connection"
-            : globals.seat == nullptr ? "the Wayland compositor offers no seat"
-                                      : "the Wayland compositor offers neither ext_idle_notifier_v1 "
-                                        "nor org_kde_kwin_idle";
+    error = !answered ? "the Wayland compositor broke the connection"
+            : globals.seat == nullptr
+                ? "the Wayland compositor offers no seat"
+                : "the Wayland compositor offers neither ext_idle_notifier_v1 "
+                  "nor org_kde_kwin_idle";
     if (globals.notifier != nullptr) ext_idle_notifier_v1_destroy(globals.notifier);
     if (globals.kde_idle != nullptr) org_kde_kwin_idle_destroy(globals.kde_idle);
     if (globals.seat != nullptr) wl_seat_destroy(globals.seat);

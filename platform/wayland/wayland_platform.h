@@ -15,6 +15,8 @@
 //     windows that ask it (and everywhere while ShowCursor's count is below zero).
 // [X] The screen-saver flag: while it is "off", every surface holds a zwp_idle_inhibitor_v1;
 //     a compositor without the protocol has no flag to read.
+// [X] The settings dialog decorated: xdg-decoration's title bar where the compositor draws
+//     one, else libdecor's plugin (cairo, no toolkit) draws it.
 // [X] Single instance per Wayland display: the lock is named after WAYLAND_DISPLAY.
 // [X] Errors on stderr, and in XWayland's message box where a DISPLAY answers.
 // Missing: child windows (Wayland has no foreign windows to draw into: -window-id and /p
@@ -54,6 +56,7 @@ struct wp_fractional_scale_manager_v1;
 struct zwp_idle_inhibit_manager_v1;
 struct zxdg_output_manager_v1;
 struct zwlr_layer_shell_v1;
+struct libdecor;
 
 namespace gd::wayland {
 
@@ -115,6 +118,8 @@ class WaylandPlatform final : public Platform, private KeyboardEvents {
   const EglDisplay& egl() const { return egl_; }
   // The output with this registry name, or null.
   const WaylandOutput* FindOutput(std::uint32_t name) const;
+  // libdecor's context for decorated dialogs, made at the first; null where it cannot be.
+  libdecor* Decorations();
   bool CursorHiddenEverywhere() const { return cursor_count_ < 0; }
   // The screen-saver flag is "off": new surfaces take an idle inhibitor too.
   bool InhibitingIdle() const { return inhibiting_idle_; }
@@ -177,6 +182,8 @@ class WaylandPlatform final : public Platform, private KeyboardEvents {
   wl_cursor_theme* cursor_theme_ = nullptr;
   wl_surface* cursor_surface_ = nullptr;
   EglDisplay egl_;
+  libdecor* decor_ = nullptr;
+  bool decor_tried_ = false;
   x11::TerminationSignals signals_;
   std::vector<WaylandWindow*> windows_;
   std::vector<WaylandWindow*> closing_;  // reused by DeliverCloses

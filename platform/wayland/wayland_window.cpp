@@ -1,6 +1,7 @@
 #include "platform/wayland/wayland_window.h"
 
 #include <GL/gl.h>
+#include <libdecor.h>
 #include <wayland-client.h>
 #include <wayland-egl.h>
 
@@ -40,6 +41,23 @@ const wp_fractional_scale_v1_listener WaylandWindow::kFractionalListener = {
 const zwlr_layer_surface_v1_listener WaylandWindow::kLayerListener = {
     .configure = HandleLayerConfigure,
     .closed = HandleLayerClosed,
+};
+
+libdecor_frame_interface WaylandWindow::kFrameInterface = {
+    .configure = HandleFrameConfigure,
+    .close = HandleFrameClose,
+    .commit = HandleFrameCommit,
+    .dismiss_popup = HandleFrameDismissPopup,
+    .reserved0 = nullptr,
+    .reserved1 = nullptr,
+    .reserved2 = nullptr,
+    .reserved3 = nullptr,
+    .reserved4 = nullptr,
+    .reserved5 = nullptr,
+    .reserved6 = nullptr,
+    .reserved7 = nullptr,
+    .reserved8 = nullptr,
+    .reserved9 = nullptr,
 };
 
 WaylandWindow::WaylandWindow(WaylandPlatform& platform, const WindowOptions& options,
@@ -84,8 +102,11 @@ bool WaylandWindow::Build(std::string& error) {
   height_ = height_ > 0 ? height_ : 1;
 
   surface_ = wl_compositor_create_surface(globals.compositor);
+  libdecor* decor = options_.kind == WindowKind::kDialog ? platform_->Decorations() : nullptr;
   if (options_.kind == WindowKind::kFullScreen && globals.layer_shell != nullptr) {
     MakeLayerSurface();
+  } else if (decor != nullptr) {
+    MakeDecoratedFrame(decor);
   } else {
     xdg_surface_ = xdg_wm_base_get_xdg_surface(globals.wm_base, surface_);
     xdg_surface_add_listener(xdg_surface_, &kSurfaceListener, this);
@@ -138,6 +159,38 @@ void WaylandWindow::MakeLayerSurface() {
       layer_, options_.watch_input ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE
                                    : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
   log::Line("wayland: layer surface on " + name_);
+}
+
+// libdecor makes the toplevel and asks the compositor to decorate it, else draws the title
+// bar itself; the dialog keeps its size, so no edge resizes it.
+void WaylandWindow::MakeDecoratedFrame(libdecor* decor) {
+  frame_ = libdecor_decorate(decor, surface_, &kFrameInterface, this);
+  libdecor_frame_set_title(frame_, options_.title.c_str());
+  libdecor_frame_set_app_id(frame_, kAppId);
+  libdecor_frame_set_min_content_size(frame_, width_, height_);
+  libdecor_frame_set_max_content_size(frame_, width_, height_);
+  libdecor_frame_unset_capabilities(
+      frame_,
+      static_cast<libdecor_capabilities>(LIBDECOR_ACTION_RESIZE | LIBDECOR_ACTION_FULLSCREEN));
+  libdecor_frame_map(frame_);
+  log::Line("wayland: decorated dialog");
+}
+
+void WaylandWindow::HandleFrameConfigure(libdecor_frame* frame,
+                                         libdecor_configuration* configuration, void* data) {
+  auto* self = static_cast<WaylandWindow*>(data);
+  libdecor_state* state = libdecor_state_new(self->width_, self->height_);
+  libdecor_frame_commit(frame, state, configuration);
+  libdecor_state_free(state);
+  self->Configured(0, 0);
+}
+
+void WaylandWindow::HandleFrameClose(libdecor_frame*, void* data) {
+  static_cast<WaylandWindow*>(data)->Close();
+}
+
+void WaylandWindow::HandleFrameCommit(libdecor_frame*, void* data) {
+  wl_surface_commit(static_cast<WaylandWindow*>(data)->surface_);
 }
 
 void WaylandWindow::SetRole() {
@@ -194,6 +247,8 @@ void WaylandWindow::ReleaseResources() {
 }
 
 void WaylandWindow::DropRole() {
+  if (frame_ != nullptr) libdecor_frame_unref(frame_);
+  frame_ = nullptr;
   if (layer_ != nullptr) zwlr_layer_surface_v1_destroy(layer_);
   if (toplevel_ != nullptr) xdg_toplevel_destroy(toplevel_);
   if (xdg_surface_ != nullptr) xdg_surface_destroy(xdg_surface_);

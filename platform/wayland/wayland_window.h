@@ -8,8 +8,10 @@
 //             output's wl_output.scale, or the compositor's fractional preferred scale
 //             through wp_viewporter where offered. It holds an idle inhibitor while the
 //             platform's screen-saver flag is off.
-// kDialog     a toplevel of a fixed size (the compositor places it; no decorations of
-//             ours), drawn at scale 1.
+// kDialog     a toplevel of a fixed size (the compositor places it) with a title bar
+//             holding its caption and a close button: the compositor's own where it offers
+//             xdg-decoration (KWin), else libdecor's (GNOME draws none); the close button
+//             closes it as the compositor's close does. Drawn at scale 1.
 // kNormal     an ordinary toplevel.
 // kChild      not on Wayland: there are no foreign windows to draw into.
 //
@@ -37,6 +39,10 @@ struct zwp_idle_inhibitor_v1;
 struct zwlr_layer_surface_v1;
 struct zwlr_layer_surface_v1_listener;
 struct wl_array;
+struct libdecor;
+struct libdecor_configuration;
+struct libdecor_frame;
+struct libdecor_frame_interface;
 
 namespace gd::wayland {
 
@@ -88,6 +94,7 @@ class WaylandWindow final : public Window {
   static const xdg_toplevel_listener kToplevelListener;
   static const wp_fractional_scale_v1_listener kFractionalListener;
   static const zwlr_layer_surface_v1_listener kLayerListener;
+  static libdecor_frame_interface kFrameInterface;
   static void HandleSurfaceConfigure(void* data, xdg_surface*, uint32_t serial);
   static void HandleToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height,
                                       wl_array* states);
@@ -98,11 +105,17 @@ class WaylandWindow final : public Window {
   static void HandleLayerConfigure(void* data, zwlr_layer_surface_v1*, uint32_t serial,
                                    uint32_t width, uint32_t height);
   static void HandleLayerClosed(void* data, zwlr_layer_surface_v1*);
+  static void HandleFrameConfigure(libdecor_frame* frame, libdecor_configuration* configuration,
+                                   void* data);
+  static void HandleFrameClose(libdecor_frame*, void* data);
+  static void HandleFrameCommit(libdecor_frame*, void* data);
+  static void HandleFrameDismissPopup(libdecor_frame*, const char*, void*) {}
 
   WaylandWindow(WaylandPlatform& platform, const WindowOptions& options, WindowEvents& events);
   bool Build(std::string& error);
   void SetRole();
   void MakeLayerSurface();
+  void MakeDecoratedFrame(libdecor* decor);
   void Configured(int width, int height);
   // Puts the configured size and scale into effect for the next frame.
   void ApplySize();
@@ -118,6 +131,7 @@ class WaylandWindow final : public Window {
   xdg_surface* xdg_surface_ = nullptr;
   xdg_toplevel* toplevel_ = nullptr;
   zwlr_layer_surface_v1* layer_ = nullptr;
+  libdecor_frame* frame_ = nullptr;  // the dialog's toplevel and title bar, when decorated
   wp_viewport* viewport_ = nullptr;
   wp_fractional_scale_v1* fractional_ = nullptr;
   zwp_idle_inhibitor_v1* inhibitor_ = nullptr;
