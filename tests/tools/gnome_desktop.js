@@ -70,6 +70,11 @@ function keys(keysyms) {
   const sessionCall = (method, args) => call('org.gnome.Mutter.RemoteDesktop', session,
     'org.gnome.Mutter.RemoteDesktop.Session', method, args);
   sessionCall('Start', null);
+  // The session's keyboard comes with its first event, which the clients miss: a press
+  // and release first, then time for them to take the keyboard (they see the release).
+  for (const down of [true, false])
+    sessionCall('NotifyKeyboardKeysym', new GLib.Variant('(ub)', [keysyms[0], down]));
+  GLib.usleep(1000000);
   for (const keysym of keysyms) {
     for (const down of [true, false]) {
       sessionCall('NotifyKeyboardKeysym', new GLib.Variant('(ub)', [keysym, down]));
