@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The saver on KDE's compositor: Debian's KWin on its virtual backend (a copy of the
+# binary: the installed one carries a file capability that cannot be used here). Two
+# unscaled outputs get an overlay-layer surface each; an output at scale 1.5 has the
+# overlays at 144 dpi. Skips only where KWin cannot start.
+if [ -z "${GD_KWIN_BUS:-}" ]; then
+  exec env GD_KWIN_BUS=1 dbus-run-session -- bash "$0" "$@"
+fi
+source "$(dirname "$0")/lib.sh" "$1"
+unset DISPLAY WAYLAND_DISPLAY
+chmod 700 "$XDG_RUNTIME_DIR"
+export HOME=$WORK/home KWIN_WAYLAND_NO_PERMISSION_CHECKS=1
+mkdir -p "$HOME"
+export GLIMMERDRIFT_SEED=7 GLIMMERDRIFT_MOLECULE=caffeine GLIMMERDRIFT_LOOK=15
+cp "$(command -v kwin_wayland)" "$WORK/kwin_wayland"
+KWIN=
+# Starts KWin with $1 outputs of 640x400 layout units at scale $2.
+start_kwin() {
+  [ -z "$KWIN" ] || { kill "$KWIN"; wait "$KWIN" 2>/dev/null || true; }
+  SOCKET=gd-kwin-$$-$2
+  "$WORK/kwin_wayland" --virtual --width 640 --height 400 --output-count "$1" --scale "$2" \
+    --socket "$SOCKET" >"$WORK/kwin.log" 2>&1 &
+  KWIN=$!
+  PIDS+=($KWIN)
+  for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/$SOCKET" ] && break; sleep 0.1; done
+  if [ ! -S "$XDG_RUNTIME_DIR/$SOCKET" ]; then
+    echo "SKIP: KWin did not start: $(tail -3 "$WORK/kwin.log")"
+    exit 77
+  fi
+  export WAYLAND_DISPLAY=$SOCKET
+  : >"$GLIMMERDRIFT_LOG"
+}
+wait_count() {
+  local deadline=$((SECONDS + 40))
+  until [ "$(grep -c -- "$1" "$GLIMMERDRIFT_LOG")" -ge "$2" ]; do
+    [ $SECONDS -lt $deadline ] || fail "not $2 log lines matching '$1'"
+    sleep 0.1
+  done
+}
+# --- Two outputs: a layer surface on each ----------------------------------------------
+start_kwin 2 1
+start_saver /s
+wait_count "^first-frame:" 2
+for output in Virtual-0 Virtual-1; do
+  grep -q "^wayland: layer surface on $output$" "$GLIMMERDRIFT_LOG" || fail "no layer surface on $output"
+done
+grep -q "^window: shown 640x400+0+0$" "$GLIMMERDRIFT_LOG" || fail "Virtual-0 not covered"
+grep -q "^window: shown 640x400+640+0$" "$GLIMMERDRIFT_LOG" || fail "Virtual-1 not covered"
+kill -TERM "$SAVER"
+wait_exit "$SAVER" 10
+
+# --- Scale 1.5: fractional -------------------------------------------------------------
+start_kwin 1 1.5
+start_saver /s
+wait_count "^first-frame:" 1
+grep -q "^overlay: scale .* at 144 dpi monitor 0$" "$GLIMMERDRIFT_LOG" || fail "not at 144 dpi"
+kill -TERM "$SAVER"
+wait_exit "$SAVER" 10
+echo "PASS"
