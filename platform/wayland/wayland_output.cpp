@@ -59,6 +59,16 @@ int CoveringScale(const OutputInfo& info, int width, int height) {
   return info.scale > 0 ? info.scale : 1;
 }
 
+SurfaceBuffer BufferOf(int width, int height, int scale120, int whole_scale) {
+  if (scale120 > 0) {
+    // The protocol's rounding: half away from zero.
+    return {static_cast<int>(std::lround(width * scale120 / 120.0)),
+            static_cast<int>(std::lround(height * scale120 / 120.0)), 1, width, height};
+  }
+  const int scale = whole_scale > 0 ? whole_scale : 1;
+  return {width * scale, height * scale, scale, 0, 0};
+}
+
 Monitor MonitorOf(const OutputInfo& info, std::uint32_t id, bool primary) {
   Monitor monitor;
   monitor.x = info.x;

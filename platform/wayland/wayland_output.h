@@ -45,6 +45,19 @@ int SurfaceHeight(const OutputInfo& info);
 int CoveringScale(const OutputInfo& info, int width, int height);
 Monitor MonitorOf(const OutputInfo& info, std::uint32_t id, bool primary);
 
+// A surface's buffer: its size in pixels, the buffer scale it is given, and where a
+// viewport shows it, the destination in surface units (0 x 0 where none does).
+struct SurfaceBuffer {
+  int width = 0, height = 0;
+  int scale = 1;
+  int view_width = 0, view_height = 0;
+  bool operator==(const SurfaceBuffer&) const = default;
+};
+// The buffer of a width x height surface: at a fractional scale (scale120 > 0, in 120ths)
+// the surface's size times that scale, at buffer scale 1, shown through the viewport at the
+// surface's own size; else the surface's size times whole_scale.
+SurfaceBuffer BufferOf(int width, int height, int scale120, int whole_scale);
+
 class WaylandPlatform;
 
 // The protocol objects of one output; the platform owns it and hears when it is done.

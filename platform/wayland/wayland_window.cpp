@@ -120,14 +120,20 @@ bool WaylandWindow::Build(std::string& error) {
     fractional_ =
         wp_fractional_scale_manager_v1_get_fractional_scale(globals.fractional_scale, surface_);
     wp_fractional_scale_v1_add_listener(fractional_, &kFractionalListener, this);
+    if (output != nullptr) {
+      scale120_ = static_cast<int>(std::lround(ScaleOf(output->info()) * 120));
+      scale_from_output_ = true;
+    }
   }
   if (platform_->InhibitingIdle()) SetIdleInhibited(true);
 
   const EglDisplay& egl = platform_->egl();
   context_ = egl.CreateContext(error);
   if (context_ == EGL_NO_CONTEXT) return false;
-  buffer_width_ = width_ * buffer_scale_;
-  buffer_height_ = height_ * buffer_scale_;
+  const SurfaceBuffer buffer =
+      BufferOf(width_, height_, fractional_ ? scale120_ : 0, buffer_scale_);
+  buffer_width_ = buffer.width;
+  buffer_height_ = buffer.height;
   egl_window_ = wl_egl_window_create(surface_, buffer_width_, buffer_height_);
   egl_surface_ =
       egl_window_ != nullptr
@@ -138,7 +144,9 @@ bool WaylandWindow::Build(std::string& error) {
     error = "cannot create the window's EGL surface (" + EglErrorName(eglGetError()) + ")";
     return false;
   }
-  wl_surface_set_buffer_scale(surface_, buffer_scale_);
+  wl_surface_set_buffer_scale(surface_, buffer.scale);
+  if (buffer.view_width > 0)
+    wp_viewport_set_destination(viewport_, buffer.view_width, buffer.view_height);
   return true;
 }
 
@@ -309,6 +317,9 @@ void WaylandWindow::HandleToplevelClose(void* data, xdg_toplevel*) {
 
 void WaylandWindow::HandlePreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale) {
   auto* self = static_cast<WaylandWindow*>(data);
+  // Before its first frame the surface is on no output, and KWin prefers 1 for it then:
+  // the output's own scale stands until the surface shows there.
+  if (self->scale_from_output_ && !self->drawn_) return;
   self->scale120_ = static_cast<int>(scale);
   if (self->shown_) self->ApplySize();
 }
@@ -319,25 +330,26 @@ double WaylandWindow::Scale() const {
 
 void WaylandWindow::ApplySize() {
   if (platform_ == nullptr || gone_ || closed_) return;
-  int width = 0, height = 0;
-  if (scale120_ > 0 && viewport_ != nullptr) {
-    // The protocol's rounding: half away from zero.
-    width = static_cast<int>(std::lround(width_ * scale120_ / 120.0));
-    height = static_cast<int>(std::lround(height_ * scale120_ / 120.0));
-    wl_surface_set_buffer_scale(surface_, 1);
-    wp_viewport_set_destination(viewport_, width_, height_);
-  } else {
-    if (options_.kind == WindowKind::kFullScreen)
-      if (const WaylandOutput* output = platform_->FindOutput(options_.monitor.id))
-        buffer_scale_ = CoveringScale(output->info(), width_, height_);
-    width = width_ * buffer_scale_;
-    height = height_ * buffer_scale_;
-    wl_surface_set_buffer_scale(surface_, buffer_scale_);
-  }
-  if (width == buffer_width_ && height == buffer_height_) return;
-  buffer_width_ = width;
-  buffer_height_ = height;
-  wl_egl_window_resize(egl_window_, width, height, 0, 0);
+  const bool fractional = scale120_ > 0 && viewport_ != nullptr;
+  if (!fractional && options_.kind == WindowKind::kFullScreen)
+    if (const WaylandOutput* output = platform_->FindOutput(options_.monitor.id))
+      buffer_scale_ = CoveringScale(output->info(), width_, height_);
+  const SurfaceBuffer buffer = BufferOf(width_, height_, fractional ? scale120_ : 0, buffer_scale_);
+  wl_surface_set_buffer_scale(surface_, buffer.scale);
+  if (buffer.view_width > 0)
+    wp_viewport_set_destination(viewport_, buffer.view_width, buffer.view_height);
+  if (buffer == told_) return;
+  told_ = buffer;
+  log::Line("wayland: buffer " + std::to_string(buffer.width) + "x" +
+            std::to_string(buffer.height) +
+            (buffer.view_width > 0 ? ", viewport " + std::to_string(buffer.view_width) + "x" +
+                                         std::to_string(buffer.view_height)
+                                   : " at scale " + std::to_string(buffer.scale)) +
+            " on " + name_);
+  if (buffer.width == buffer_width_ && buffer.height == buffer_height_) return;
+  buffer_width_ = buffer.width;
+  buffer_height_ = buffer.height;
+  wl_egl_window_resize(egl_window_, buffer_width_, buffer_height_, 0, 0);
   if (shown_) events_.OnResize(buffer_width_, buffer_height_, buffer_width_);
 }
 
@@ -389,6 +401,7 @@ void WaylandWindow::SwapBuffers() {
   // A closed window has no role left to show a buffer in.
   if (platform_ == nullptr || gone_ || closed_ || egl_surface_ == EGL_NO_SURFACE) return;
   eglSwapBuffers(platform_->egl().display(), egl_surface_);
+  drawn_ = true;
 }
 
 void WaylandWindow::SetCursorHidden(bool hidden) {

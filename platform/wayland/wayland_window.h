@@ -25,6 +25,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/wayland/wayland_output.h"
 
 struct wl_egl_window;
 struct wl_surface;
@@ -145,6 +146,9 @@ class WaylandWindow final : public Window {
   int buffer_scale_ = 1;
   int scale120_ = 0;
   int buffer_width_ = 0, buffer_height_ = 0;
+  SurfaceBuffer told_;              // as last logged
+  bool scale_from_output_ = false;  // scale120_ is the output's until the first frame
+  bool drawn_ = false;
   bool configured_ = false;
   bool shown_ = false;
   bool close_requested_ = false;

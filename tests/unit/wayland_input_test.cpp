@@ -169,6 +169,26 @@ TEST(WaylandOutputs, MonitorsInTheOutputsPixelsAtTheirScale) {
   EXPECT_EQ(placed, (Monitor{640, 200, 800, 600, 96, true, 7}));
 }
 
+TEST(WaylandOutputs, BuffersCoverTheSurfaceInPixelsAndTheViewportInSurfaceUnits) {
+  const struct {
+    int width, height, scale120, whole;
+    SurfaceBuffer buffer;
+  } cases[] = {
+      // Fractional: the viewport shows the buffer at the surface's own size.
+      {1707, 960, 180, 2, {2561, 1440, 1, 1707, 960}},
+      {640, 400, 180, 2, {960, 600, 1, 640, 400}},
+      {1536, 864, 150, 2, {1920, 1080, 1, 1536, 864}},
+      {640, 400, 240, 2, {1280, 800, 1, 640, 400}},
+      // Whole: no viewport, the buffer scale does it.
+      {960, 540, 0, 2, {1920, 1080, 2, 0, 0}},
+      {800, 600, 0, 1, {800, 600, 1, 0, 0}},
+      {800, 600, 0, 0, {800, 600, 1, 0, 0}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(BufferOf(c.width, c.height, c.scale120, c.whole), c.buffer)
+        << c.width << "x" << c.height << " at " << c.scale120 << "/120, whole " << c.whole;
+}
+
 }  // namespace
 }  // namespace gd::wayland
 #endif
