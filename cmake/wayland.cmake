@@ -71,6 +71,15 @@ add_executable(glimmerdrift_wl_pointer tests/tools/wl_pointer.c ${GD_POINTER_PRO
 target_link_libraries(glimmerdrift_wl_pointer PRIVATE gd_wayland_protocols)
 target_compile_options(glimmerdrift_wl_pointer PRIVATE ${GD_WARNINGS})
 
+# The KWin tests' keys and pointer (tests/e2e/kwin.sh), through KWin's fake input.
+find_file(GD_FAKE_INPUT_XML fake-input.xml PATHS /usr/share/plasma-wayland-protocols
+          PATH_SUFFIXES plasma-wayland-protocols NO_CACHE)
+set(GD_FAKE_INPUT_PROTOCOL "")
+gd_wayland_protocol(${GD_FAKE_INPUT_XML} GD_FAKE_INPUT_PROTOCOL)
+add_executable(glimmerdrift_kwin_input tests/tools/kwin_input.c ${GD_FAKE_INPUT_PROTOCOL})
+target_link_libraries(glimmerdrift_kwin_input PRIVATE gd_wayland_protocols)
+target_compile_options(glimmerdrift_kwin_input PRIVATE ${GD_WARNINGS})
+
 # The idle watcher's stand-in compositor (tests/e2e/idle_watch_notifier.sh): the server
 # side of the idle protocols.
 pkg_check_modules(WAYLAND_SERVER REQUIRED IMPORTED_TARGET wayland-server)

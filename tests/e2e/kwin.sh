@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The saver on KDE's compositor: Debian's KWin on its virtual backend (a copy of the
 # binary: the installed one carries a file capability that cannot be used here). Two
-# unscaled outputs get an overlay-layer surface each; an output at scale 1.5 has the
-# overlays at 144 dpi. Skips only where KWin cannot start.
+# unscaled outputs get an overlay-layer surface each and a key (KWin's fake input) ends the
+# saver; at scale 1.5 and 2 the overlays follow the scale and every buffer covers the
+# output's pixels, shown at its size in the layout. Skips only where KWin cannot start.
 if [ -z "${GD_KWIN_BUS:-}" ]; then
   exec env GD_KWIN_BUS=1 dbus-run-session -- bash "$0" "$@"
 fi
@@ -37,7 +38,17 @@ wait_count() {
     sleep 0.1
   done
 }
-# --- Two outputs: a layer surface on each ----------------------------------------------
+INPUT=$(dirname "$PROGRAM")/glimmerdrift_kwin_input
+[ -x "$INPUT" ] || fail "no glimmerdrift_kwin_input beside the program"
+# Every buffer the saver gave its surface is $1 (the first one too: none at a size the
+# compositor did not ask for).
+buffers_are() {
+  local told
+  told=$(grep "^wayland: buffer " "$GLIMMERDRIFT_LOG" | sort -u)
+  [ "$told" = "wayland: buffer $1 on Virtual-0" ] || fail "buffers not '$1': $told"
+}
+
+# --- Two outputs: a layer surface on each; a key ends it --------------------------------
 start_kwin 2 1
 start_saver /s
 wait_count "^first-frame:" 2
@@ -46,14 +57,28 @@ for output in Virtual-0 Virtual-1; do
 done
 grep -q "^window: shown 640x400+0+0$" "$GLIMMERDRIFT_LOG" || fail "Virtual-0 not covered"
 grep -q "^window: shown 640x400+640+0$" "$GLIMMERDRIFT_LOG" || fail "Virtual-1 not covered"
-kill -TERM "$SAVER"
+"$INPUT" key 30 || fail "no key could be typed"
 wait_exit "$SAVER" 10
+[ "$EXIT_CODE" = 0 ] || fail "the saver ended with $EXIT_CODE"
+grep -q "^key: 65 " "$GLIMMERDRIFT_LOG" || fail "the key did not reach the saver"
 
-# --- Scale 1.5: fractional -------------------------------------------------------------
+# --- Scale 1.5: fractional, through the viewport at the output's size in the layout -----
 start_kwin 1 1.5
 start_saver /s
 wait_count "^first-frame:" 1
+sleep 1
 grep -q "^overlay: scale .* at 144 dpi monitor 0$" "$GLIMMERDRIFT_LOG" || fail "not at 144 dpi"
+buffers_are "960x600, viewport 640x400"
+kill -TERM "$SAVER"
+wait_exit "$SAVER" 10
+
+# --- Scale 2: the overlays too ---------------------------------------------------------
+start_kwin 1 2
+start_saver /s
+wait_count "^first-frame:" 1
+sleep 1
+grep -q "^overlay: scale 2 at 192 dpi monitor 0$" "$GLIMMERDRIFT_LOG" || fail "overlays not at scale 2"
+buffers_are "1280x800, viewport 640x400"
 kill -TERM "$SAVER"
 wait_exit "$SAVER" 10
 echo "PASS"
