@@ -251,6 +251,12 @@ void WaylandPlatform::WatchMonitors(MonitorEvents* events) {
   for (const auto& output : outputs_) Announce(*output);
 }
 
+int WaylandPlatform::LargestScale() const {
+  int scale = 1;
+  for (const auto& output : outputs_) scale = std::max(scale, output->info().scale);
+  return scale;
+}
+
 const WaylandOutput* WaylandPlatform::FindOutput(std::uint32_t name) const {
   if (name == 0) return nullptr;
   for (const auto& output : outputs_)

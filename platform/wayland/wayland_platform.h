@@ -118,6 +118,8 @@ class WaylandPlatform final : public Platform, private KeyboardEvents {
   const EglDisplay& egl() const { return egl_; }
   // The output with this registry name, or null.
   const WaylandOutput* FindOutput(std::uint32_t name) const;
+  // The largest wl_output scale of the outputs (1 without any).
+  int LargestScale() const;
   // libdecor's context for decorated dialogs, made at the first; null where it cannot be.
   libdecor* Decorations();
   bool CursorHiddenEverywhere() const { return cursor_count_ < 0; }

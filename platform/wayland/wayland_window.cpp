@@ -97,6 +97,9 @@ bool WaylandWindow::Build(std::string& error) {
   } else {
     width_ = options_.width;
     height_ = options_.height;
+    // The dialog is sharp on every output it may be shown on, the compositor scaling it
+    // down on the others.
+    if (options_.kind == WindowKind::kDialog) buffer_scale_ = platform_->LargestScale();
   }
   width_ = width_ > 0 ? width_ : 1;
   height_ = height_ > 0 ? height_ : 1;

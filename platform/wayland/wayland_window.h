@@ -11,7 +11,7 @@
 // kDialog     a toplevel of a fixed size (the compositor places it) with a title bar
 //             holding its caption and a close button: the compositor's own where it offers
 //             xdg-decoration (KWin), else libdecor's (GNOME draws none); the close button
-//             closes it as the compositor's close does. Drawn at scale 1.
+//             closes it as the compositor's close does. Drawn at the largest output scale.
 // kNormal     an ordinary toplevel.
 // kChild      not on Wayland: there are no foreign windows to draw into.
 //

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The saver on GNOME: Debian's gnome-shell headless with a 1920x1080 monitor at scale 2
 # and an 800x600 one beside it, on buses of the test's own (the shell needs a system bus).
-# The settings dialog is a named, decorated window with the focus; the saver covers both
-# monitors at their own pixels with the overlays at each one's scale; a key ends it and the
-# dialog has the focus again. The shell's windows, screenshots and keys come through its
+# The settings dialog is a named, decorated window with the focus, drawn at scale 2; the
+# saver covers both monitors at their own pixels with the overlays at each one's scale; a
+# key ends it and the dialog has the focus again. The shell's windows, screenshots and keys come through its
 # D-Bus interfaces (tests/tools/gnome_desktop.js). Skips only where the shell cannot start.
 if [ -z "${GD_GNOME_BUS:-}" ]; then
   exec env GD_GNOME_BUS=1 dbus-run-session -- bash "$0" "$@"
@@ -38,7 +38,7 @@ gnome-shell --headless --wayland --no-x11 --wayland-display "$SOCKET" \
   --virtual-monitor 1920x1080 --virtual-monitor 800x600 >"$WORK/shell.log" 2>&1 &
 PIDS+=($!)
 for _ in $(seq 150); do
-  gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell \
+  gdbus call --timeout 2 --session -d org.gnome.Shell -o /org/gnome/Shell \
     -m org.freedesktop.DBus.Properties.Get org.gnome.Shell ShellVersion >/dev/null 2>&1 && break
   sleep 0.1
 done
@@ -67,6 +67,11 @@ start_saver /c
 DIALOG=$SAVER
 wait_log "^dialog: first-frame" 20
 grep -q "^wayland: decorated dialog$" "$GLIMMERDRIFT_LOG" || fail "the dialog is not decorated"
+# Sharp on the scale-2 monitor: twice the pixels, the layout the same.
+for line in "wayland: buffer 984x634 at scale 2 on Glimmerdrift settings" \
+  "dialog: drawn at scale 2" "dialog: shown 488x313"; do
+  grep -q "^$line$" "$GLIMMERDRIFT_LOG" || fail "no '$line'"
+done
 sleep 1
 "${DESKTOP[@]}" windows | grep -q "^focus glimmerdrift.desktop Glimmerdrift settings$" ||
   fail "the dialog is not a focused window named after its entry: $("${DESKTOP[@]}" windows)"
