@@ -7,8 +7,9 @@
 # while shown; a key on either output closes all with one close check; one instance per
 # Wayland display; an output plugged in while it runs gets a window, and one unplugged (on
 # a nested sway, whose outputs are windows that can be closed) is survived; the settings
-# dialog opens and OK stores; -backend x11 still runs through sway's XWayland; without a
-# compositor X11 takes over, and without either the error names both.
+# dialog opens, OK stores and the compositor's close stores nothing; -backend x11 still
+# runs through sway's XWayland; without a compositor X11 takes over, and without either the
+# error names both.
 source "$(dirname "$0")/lib.sh" "$1"
 WL_TOOLS=(sway swaymsg grim wtype)
 source "$(dirname "$0")/wayland/compositor.sh"
@@ -139,6 +140,20 @@ wait_exit "$SAVER" 10
 [ "$EXIT_CODE" = 0 ] || fail "the dialog ended with $EXIT_CODE"
 STORE=$XDG_CONFIG_HOME/glimmerdrift/Software/Glimmerdrift.reg
 grep -q '^"ArrayIsShowRes"=hex:00,01,01,' "$STORE" || fail "OK did not store the ticks"
+
+# The compositor's close (as its title bar's close button) stores nothing, the ticks of the
+# moment included.
+: >"$GLIMMERDRIFT_LOG"
+cp "$STORE" "$WORK/stored"
+start_wl_saver
+wait_log "^dialog: first-frame" 30
+as_user wtype -s 300 -k Tab -k space
+wait_log "^dialog: tick CheckBoxFPS 1$" 10
+as_user swaymsg '[app_id=glimmerdrift] kill' >/dev/null
+wait_exit "$SAVER" 10
+[ "$EXIT_CODE" = 0 ] || fail "the dialog ended with $EXIT_CODE when the compositor closed it"
+grep -q "^dialog: closed without storing$" "$GLIMMERDRIFT_LOG" || fail "the close stored"
+cmp -s "$STORE" "$WORK/stored" || fail "the compositor's close changed the settings"
 
 # --- 5. The pointer (a virtual one): hidden over the saver; a click closes nothing, as on
 # X11; three pixels of motion close it.
