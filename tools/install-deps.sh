@@ -35,6 +35,7 @@ packages=(
   libegl-dev libwebp-dev webp
   sway grim wtype weston xwayland
   gnome-shell gjs kwin-wayland  # the two desktops' tests (gnome.sh, kwin.sh)
+  python3-pil  # tools/make_icon.py: the icon and its hicolor sizes
 )
 packages+=("${run_packages[@]}" "${virtual_display_packages[@]}")
 run_only=0 virtual_display=0
