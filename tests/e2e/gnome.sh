@@ -82,14 +82,7 @@ read -r _ _ n < <(coloured "$WORK/dialog.png" 1920x1080+0+0)
 
 # --- The saver on both monitors, each at its own scale ---------------------------------
 start_saver /s
-wait_count() {
-  local deadline=$((SECONDS + 40))
-  until [ "$(grep -c -- "$1" "$GLIMMERDRIFT_LOG")" -ge "$2" ]; do
-    [ $SECONDS -lt $deadline ] || fail "not $2 log lines matching '$1'"
-    sleep 0.1
-  done
-}
-wait_count "^first-frame:" 2
+wait_count "^first-frame:" 2 40
 for line in "window: shown 1920x1080+0+0" "window: shown 800x600+1920+0" \
   "overlay: scale 2 at 192 dpi monitor 0" "overlay: scale 1 at 96 dpi monitor 1"; do
   grep -q "^$line$" "$GLIMMERDRIFT_LOG" || fail "no '$line'"

@@ -31,13 +31,6 @@ start_kwin() {
   export WAYLAND_DISPLAY=$SOCKET
   : >"$GLIMMERDRIFT_LOG"
 }
-wait_count() {
-  local deadline=$((SECONDS + 40))
-  until [ "$(grep -c -- "$1" "$GLIMMERDRIFT_LOG")" -ge "$2" ]; do
-    [ $SECONDS -lt $deadline ] || fail "not $2 log lines matching '$1'"
-    sleep 0.1
-  done
-}
 INPUT=$(dirname "$PROGRAM")/glimmerdrift_kwin_input
 [ -x "$INPUT" ] || fail "no glimmerdrift_kwin_input beside the program"
 # Every buffer the saver gave its surface is $1 (the first one too: none at a size the
@@ -51,7 +44,7 @@ buffers_are() {
 # --- Two outputs: a layer surface on each; a key ends it --------------------------------
 start_kwin 2 1
 start_saver /s
-wait_count "^first-frame:" 2
+wait_count "^first-frame:" 2 40
 for output in Virtual-0 Virtual-1; do
   grep -q "^wayland: layer surface on $output$" "$GLIMMERDRIFT_LOG" || fail "no layer surface on $output"
 done
@@ -65,7 +58,7 @@ grep -q "^key: 65 " "$GLIMMERDRIFT_LOG" || fail "the key did not reach the saver
 # --- Scale 1.5: fractional, through the viewport at the output's size in the layout -----
 start_kwin 1 1.5
 start_saver /s
-wait_count "^first-frame:" 1
+wait_count "^first-frame:" 1 40
 sleep 1
 grep -q "^overlay: scale .* at 144 dpi monitor 0$" "$GLIMMERDRIFT_LOG" || fail "not at 144 dpi"
 buffers_are "960x600, viewport 640x400"
@@ -75,7 +68,7 @@ wait_exit "$SAVER" 10
 # --- Scale 2: the overlays too ---------------------------------------------------------
 start_kwin 1 2
 start_saver /s
-wait_count "^first-frame:" 1
+wait_count "^first-frame:" 1 40
 sleep 1
 grep -q "^overlay: scale 2 at 192 dpi monitor 0$" "$GLIMMERDRIFT_LOG" || fail "overlays not at scale 2"
 buffers_are "1280x800, viewport 640x400"
