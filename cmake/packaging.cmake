@@ -3,8 +3,8 @@
 #   cmake --build build-win --target package   Windows installer (build-win/Glimmerdrift-*.exe)
 #
 # Linux: the hack where XScreenSaver looks for it (libexec/xscreensaver), a link on the
-# PATH, its option file for XScreenSaver's settings program, a man page in section 6 and
-# the idle watcher's systemd user unit.
+# PATH, its option file for XScreenSaver's settings program, a man page in section 6, the
+# idle watcher's systemd user unit, and the settings' menu entry with its hicolor icons.
 # Windows: the .scr alone; the installer (cmake/nsis/NSIS.template.in) puts it into the
 # system folder, where the Screen Saver settings list it.
 
@@ -48,6 +48,13 @@ else()
     file(CREATE_LINK \"${GD_LINK_TARGET}\" \"\${link}\" SYMBOLIC)")
   install(FILES ${GD_LINUX_RESOURCES}/glimmerdrift.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
+  # The settings dialog's menu entry (its file name is the Wayland app id and the X11
+  # WM_CLASS, so the shells name the saver's windows too) and its icon in every size.
+  install(FILES ${GD_LINUX_RESOURCES}/glimmerdrift.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(DIRECTORY ${GD_LINUX_RESOURCES}/icons/
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor
+          FILES_MATCHING PATTERN "*.png")
   # The idle watcher as a systemd user unit, enabled for nobody.
   install(FILES ${GD_LINUX_RESOURCES}/glimmerdrift-idle.service DESTINATION lib/systemd/user)
   # Man pages and the changelog are installed compressed, as Debian has them.

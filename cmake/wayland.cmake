@@ -3,6 +3,9 @@
 # ones Debian ships no XML of, and of plasma-wayland-protocols for the idle watcher).
 # Included by CMakeLists.txt on Linux; defines gd_wayland_protocols and GD_WAYLAND_SOURCES.
 pkg_check_modules(WAYLAND REQUIRED IMPORTED_TARGET wayland-client wayland-cursor wayland-egl egl)
+# The dialog's title bar and close button: the compositor's where it offers xdg-decoration,
+# else drawn by libdecor's plugin.
+pkg_check_modules(DECOR REQUIRED IMPORTED_TARGET libdecor-0)
 pkg_get_variable(GD_WAYLAND_PROTOCOLS_DIR wayland-protocols pkgdatadir)
 pkg_get_variable(GD_WAYLAND_SCANNER wayland-scanner wayland_scanner)
 if(NOT GD_WAYLAND_PROTOCOLS_DIR OR NOT GD_WAYLAND_SCANNER)
@@ -69,6 +72,15 @@ endforeach()
 add_executable(glimmerdrift_wl_input tests/tools/wl_input.c ${GD_INPUT_PROTOCOLS})
 target_link_libraries(glimmerdrift_wl_input PRIVATE gd_wayland_protocols PkgConfig::XKBCOMMON)
 target_compile_options(glimmerdrift_wl_input PRIVATE ${GD_WARNINGS})
+
+# The KWin tests' keys and pointer (tests/e2e/kwin.sh), through KWin's fake input.
+find_file(GD_FAKE_INPUT_XML fake-input.xml PATHS /usr/share/plasma-wayland-protocols
+          PATH_SUFFIXES plasma-wayland-protocols NO_CACHE)
+set(GD_FAKE_INPUT_PROTOCOL "")
+gd_wayland_protocol(${GD_FAKE_INPUT_XML} GD_FAKE_INPUT_PROTOCOL)
+add_executable(glimmerdrift_kwin_input tests/tools/kwin_input.c ${GD_FAKE_INPUT_PROTOCOL})
+target_link_libraries(glimmerdrift_kwin_input PRIVATE gd_wayland_protocols)
+target_compile_options(glimmerdrift_kwin_input PRIVATE ${GD_WARNINGS})
 
 # The idle watcher's stand-in compositor (tests/e2e/idle_watch_notifier.sh): the server
 # side of the idle protocols.

@@ -17,8 +17,9 @@ int PowerOfTwo(int n) {
 
 }  // namespace
 
-void GLOverlay::Begin(int window_width, int window_height) {
+void GLOverlay::Begin(int window_width, int window_height, int scale) {
   window_height_ = window_height;
+  scale_ = std::max(scale, 1);
   glPushAttrib(GL_ALL_ATTRIB_BITS);
   glViewport(0, 0, window_width, window_height);
   glDisable(GL_SCISSOR_TEST);
@@ -29,10 +30,12 @@ void GLOverlay::Begin(int window_width, int window_height) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glPointSize(static_cast<float>(scale_));
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();
-  glOrtho(0, window_width, window_height, 0, -1, 1);
+  glOrtho(0, static_cast<double>(window_width) / scale_,
+          static_cast<double>(window_height) / scale_, 0, -1, 1);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glLoadIdentity();
@@ -48,7 +51,8 @@ void GLOverlay::End() {
 
 void GLOverlay::Clip(int x, int y, int width, int height) {
   glEnable(GL_SCISSOR_TEST);  // End's attribute pop turns it off again
-  glScissor(x, window_height_ - (y + height), std::max(width, 0), std::max(height, 0));
+  glScissor(x * scale_, window_height_ - (y + height) * scale_, std::max(width, 0) * scale_,
+            std::max(height, 0) * scale_);
 }
 
 void GLOverlay::FillRect(int x, int y, int width, int height, const Color4& c) {
@@ -85,16 +89,18 @@ void GLOverlay::DrawPicture(int x, int y, const TGLPicture& picture, const Color
   glBindTexture(GL_TEXTURE_2D, e.texture);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   glColor4f(tint.r, tint.g, tint.b, tint.a);
-  const int w = picture.Width(), h = picture.Height();
+  const float w = static_cast<float>(picture.Width()) / scale_;
+  const float h = static_cast<float>(picture.Height()) / scale_;
   glBegin(GL_QUADS);
+  const float left = static_cast<float>(x), top = static_cast<float>(y);
   glTexCoord2f(0, 0);
-  glVertex2i(x, y);
+  glVertex2f(left, top);
   glTexCoord2f(0, t);
-  glVertex2i(x, y + h);
+  glVertex2f(left, top + h);
   glTexCoord2f(s, t);
-  glVertex2i(x + w, y + h);
+  glVertex2f(left + w, top + h);
   glTexCoord2f(s, 0);
-  glVertex2i(x + w, y);
+  glVertex2f(left + w, top);
   glEnd();
   glDisable(GL_TEXTURE_2D);
 }

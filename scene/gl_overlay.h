@@ -14,8 +14,10 @@ namespace gd {
 
 class GLOverlay {
  public:
-  // Sets up the window-pixel projection for a window of this size; End puts GL back.
-  void Begin(int window_width, int window_height);
+  // Sets up the projection for a window of this size in pixels, drawn in units of `scale`
+  // pixels (a window at twice the pixels draws the same picture sharper); End puts GL back.
+  // Pictures hold `scale` pixels per unit.
+  void Begin(int window_width, int window_height, int scale = 1);
   void End();
 
   // Draws from now on only inside this rectangle (until the next Clip or End).
@@ -39,6 +41,7 @@ class GLOverlay {
   const Entry& TextureFor(const TGLPicture& picture);
   std::vector<Entry> textures_;
   int window_height_ = 0;
+  int scale_ = 1;
 };
 
 }  // namespace gd

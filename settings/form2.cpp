@@ -53,8 +53,8 @@ bool TForm2::Open() {
 void TForm2::ShowModal() {
   if (!window_) return;
   window_->Show();
-  log::Line("dialog: shown " + std::to_string(GLSceneViewer1.Width()) + "x" +
-            std::to_string(GLSceneViewer1.Height()));
+  log::Line("dialog: shown " + std::to_string(GLSceneViewer1.Width() / scale_) + "x" +
+            std::to_string(GLSceneViewer1.Height() / scale_));
   if (native_controls_ && focus_ != nullptr) window_->FocusControl(focus_->id_);
   while (!window_->IsClosed()) {
     if (GLCadencer1.Enabled())
@@ -157,24 +157,26 @@ TGLCustomSceneObject* TForm2::Item(int k) const {
 // Window events
 //-----------------------------------------------------------------------------------------
 void TForm2::OnResize(int client_width, int client_height, int) {
-  GLSceneViewer1.SetSize(client_width - 2 * kBorderWidth, client_height - 2 * kBorderWidth);
-  GLSceneViewer1.ViewportX = kBorderWidth;
-  GLSceneViewer1.ViewportY = kBorderWidth;
+  SetPixelScale(std::max(client_width / (kClientWidth + 2 * kBorderWidth), 1));
+  const int border = kBorderWidth * scale_;
+  GLSceneViewer1.SetSize(client_width - 2 * border, client_height - 2 * border);
+  GLSceneViewer1.ViewportX = border;
+  GLSceneViewer1.ViewportY = border;
   repaint_requested_ = true;
 }
 
 void TForm2::OnMouseMove(int x, int y, ShiftState) {
-  const int cx = x - kBorderWidth, cy = y - kBorderWidth;
+  const int cx = x - kBorderWidth * scale_, cy = y - kBorderWidth * scale_;
   // The border and the controls lying over the view do not reach the view.
   if (cx < 0 || cy < 0 || cx >= GLSceneViewer1.Width() || cy >= GLSceneViewer1.Height()) return;
-  if (ControlAt(cx, cy) != nullptr) return;
+  if (ControlAt(cx / scale_, cy / scale_) != nullptr) return;
   Guard([&] { GLSceneViewer1MouseMove(cx, cy); });
 }
 
 void TForm2::OnMouseDown(int button, int x, int y, ShiftState) {
-  const int cx = x - kBorderWidth, cy = y - kBorderWidth;
+  const int cx = x - kBorderWidth * scale_, cy = y - kBorderWidth * scale_;
   if (cx < 0 || cy < 0 || cx >= GLSceneViewer1.Width() || cy >= GLSceneViewer1.Height()) return;
-  if (TDialogControl* control = ControlAt(cx, cy)) {
+  if (TDialogControl* control = ControlAt(cx / scale_, cy / scale_)) {
     if (button == 0) ClickControl(*control);
     return;
   }

@@ -32,8 +32,8 @@
 
 namespace gd {
 
-// A check box or push button of the dialog, in client pixels. Where the window has the
-// system's controls the check state lives there; otherwise here.
+// A check box or push button of the dialog, in units of the layout (client pixels at scale
+// 1). Where the window has the system's controls the check state lives there; otherwise here.
 class TDialogControl {
  public:
   ControlOptions::Kind Kind = ControlOptions::kCheckBox;
@@ -112,7 +112,7 @@ class TForm2 final : public WindowEvents {
   bool OkPressed() const { return ok_pressed_; }
   // A save of the dialog failed (shown to the user); what was stored before stays.
   bool StoreFailed() const { return store_failed_; }
-  // The visible control at a client pixel, or nothing.
+  // The visible control at a point of the layout (client pixels at scale 1), or nothing.
   TDialogControl* ControlAt(int x, int y) const;
 
   template <class Handler>
@@ -176,6 +176,10 @@ class TForm2 final : public WindowEvents {
   // Counts the user's own molecules and fills in the folder line.
   void ShowMoleculeFolder();
   void AttachControl(TDialogControl& control, bool default_button);
+  // The caption's picture at the dialog's scale (drawn controls only).
+  void MakeCaption(TDialogControl& control);
+  // Draws at `scale` window pixels per unit of the layout from now on.
+  void SetPixelScale(int scale);
   void DrawControls();
   // Draws from now on only inside the part of the control that shows.
   void ClipToControl(const TDialogControl& control);
@@ -200,6 +204,9 @@ class TForm2 final : public WindowEvents {
   bool first_frame_drawn_ = false;
   bool folder_line_shown_ = false;
   int next_id_ = 100;
+  // Window pixels per unit of the layout: 1 but where the window has more pixels than it was
+  // asked for (a Wayland output at scale 2); controls, captions and the mouse follow it.
+  int scale_ = 1;
 };
 
 }  // namespace gd

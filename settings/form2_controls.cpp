@@ -107,19 +107,21 @@ const CaptionFont& DialogCaptionFont() {
   return font;
 }
 
-std::optional<TextBitmap> CaptionText(const std::string& caption) {
+// At `scale` pixels per unit of the dialog's layout.
+std::optional<TextBitmap> CaptionText(const std::string& caption, int scale) {
   const CaptionFont& font = DialogCaptionFont();
-  return RasterizeText(font.family, font.pixels, caption);
+  return RasterizeText(font.family, font.pixels * scale, caption);
 }
 
 // A path too wide for `width` pixels loses its first folders to "...", as the system's
 // path labels do; a last name still too wide loses its first letters. Measured once.
-std::optional<TextBitmap> ElidedPathText(const std::string& path, int width) {
+std::optional<TextBitmap> ElidedPathText(const std::string& path, int width, int scale) {
   const CaptionFont& font = DialogCaptionFont();
-  const std::optional<std::vector<int>> advances = MeasureText(font.family, font.pixels, path);
-  const std::optional<std::vector<int>> dots = MeasureText(font.family, font.pixels, kPathEllipsis);
+  const int pixels = font.pixels * scale;
+  const std::optional<std::vector<int>> advances = MeasureText(font.family, pixels, path);
+  const std::optional<std::vector<int>> dots = MeasureText(font.family, pixels, kPathEllipsis);
   if (!advances || !dots) return std::nullopt;
-  return CaptionText(ElidePath(path, *advances, Sum(*dots), width));
+  return CaptionText(ElidePath(path, *advances, Sum(*dots), width * scale), scale);
 }
 
 }  // namespace
@@ -226,10 +228,28 @@ void TForm2::AttachControl(TDialogControl& control, bool default_button) {
     control.native_ = window_.get();
     native_controls_ = true;
   } else {
-    control.caption_picture_ =
-        CaptionPicture(control.PathEllipsis ? ElidedPathText(control.Caption, control.Width)
-                                            : CaptionText(control.Caption));
+    MakeCaption(control);
   }
+}
+
+void TForm2::MakeCaption(TDialogControl& control) {
+  control.caption_picture_ =
+      CaptionPicture(control.PathEllipsis ? ElidedPathText(control.Caption, control.Width, scale_)
+                                          : CaptionText(control.Caption, scale_));
+}
+
+void TForm2::SetPixelScale(int scale) {
+  if (scale == scale_) return;
+  // The camera's view is as wide at any scale: its focal length counts in pixels.
+  GLCamera1->SetFocalLength(GLCamera1->FocalLength() * static_cast<float>(scale) / scale_);
+  scale_ = scale;
+  log::Line("dialog: drawn at scale " + std::to_string(scale));
+  if (native_controls_) return;
+  for (TDialogControl* c :
+       {&Button1, &CheckBoxFPS, &LabelMoleculeCount, &LabelMoleculeFolder, &ButtonMoleculeFolder})
+    if (c->caption_picture_) MakeCaption(*c);
+  for (TCheckBox* box : MoleculeBoxes)
+    if (box != nullptr && box->caption_picture_) MakeCaption(*box);
 }
 
 std::vector<TDialogControl*> TForm2::TabOrder() const {
@@ -326,7 +346,7 @@ void TForm2::OnControlClick(int id) {
 //-----------------------------------------------------------------------------------------
 void TForm2::DrawControls() {
   // The tab order's controls, walked without a list: a frame allocates nothing.
-  overlay_.Begin(window_->ClientWidth(), window_->ClientHeight());
+  overlay_.Begin(window_->ClientWidth(), window_->ClientHeight(), scale_);
   if (Button1.Visible) DrawButton(Button1, focus_ == &Button1);
   if (CheckBoxFPS.Visible) DrawCheckBox(CheckBoxFPS, focus_ == &CheckBoxFPS);
   for (const TCheckBox* box : MoleculeBoxes)
@@ -348,7 +368,7 @@ void TForm2::DrawLabel(const TDialogControl& label) {
   const int x = label.Left + kBorderWidth, y = label.Top + kBorderWidth;
   overlay_.FillRect(x, y, label.Width, label.Height, label.Color);
   const TGLPicture& text = *label.caption_picture_;
-  overlay_.DrawPicture(x, y + (label.Height - text.Height()) / 2, text, label.FontColor);
+  overlay_.DrawPicture(x, y + (label.Height - text.Height() / scale_) / 2, text, label.FontColor);
 }
 
 void TForm2::DrawCheckBox(const TDialogControl& box, bool focused) {
@@ -371,10 +391,10 @@ void TForm2::DrawCheckBox(const TDialogControl& box, bool focused) {
   }
   if (!box.caption_picture_) return;
   const TGLPicture& text = *box.caption_picture_;
-  const int tx = bx + kCheckSize + 4, ty = y + (box.Height - text.Height()) / 2;
+  const int text_width = text.Width() / scale_, text_height = text.Height() / scale_;
+  const int tx = bx + kCheckSize + 4, ty = y + (box.Height - text_height) / 2;
   overlay_.DrawPicture(tx, ty, text, box.FontColor);
-  if (focused)
-    overlay_.DottedRect(tx - 2, ty - 1, text.Width() + 4, text.Height() + 2, box.FontColor);
+  if (focused) overlay_.DottedRect(tx - 2, ty - 1, text_width + 4, text_height + 2, box.FontColor);
 }
 
 void TForm2::DrawButton(const TDialogControl& button, bool focused) {
@@ -391,8 +411,8 @@ void TForm2::DrawButton(const TDialogControl& button, bool focused) {
   overlay_.FillRect(x + 1, y + 1, w - 3, h - 3, kLight);
   if (button.caption_picture_) {
     const TGLPicture& text = *button.caption_picture_;
-    overlay_.DrawPicture(x + (w - text.Width()) / 2, y + (h - text.Height()) / 2, text,
-                         button.FontColor);
+    overlay_.DrawPicture(x + (w - text.Width() / scale_) / 2, y + (h - text.Height() / scale_) / 2,
+                         text, button.FontColor);
   }
   if (focused) overlay_.DottedRect(x + 3, y + 3, w - 6, h - 6, kBlack);
 }

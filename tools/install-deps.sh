@@ -18,6 +18,7 @@ run_packages=(
   libxss-dev libsystemd-dev  # the idle watcher: X11's idle time, D-Bus
   libxext-dev  # the saver follows DPMS
   libwayland-dev wayland-protocols plasma-wayland-protocols
+  libdecor-0-dev libdecor-0-plugin-1-cairo  # the dialog's title bar where the compositor draws none
 )
 virtual_display_packages=(xvfb xauth imagemagick)
 
@@ -34,7 +35,9 @@ packages=(
   nsis dpkg-dev lintian xscreensaver xscreensaver-gl python3 procps
   libegl-dev libwebp-dev webp
   sway grim weston xwayland
-  swayidle swaylock xss-lock i3lock gnome-shell gjs  # the lock tests
+  swayidle swaylock xss-lock i3lock  # the lock tests
+  gnome-shell gjs kwin-wayland  # the two desktops' tests (gnome.sh, kwin.sh, lock_gnome.sh)
+  python3-pil  # tools/make_icon.py: the icon and its hicolor sizes
 )
 packages+=("${run_packages[@]}" "${virtual_display_packages[@]}")
 run_only=0 virtual_display=0

@@ -2,7 +2,8 @@
 """Paints the program's icon: a small ball-and-stick molecule, lit from the top left.
 
 Writes resources/windows/glimmerdrift.ico with every size Windows asks an icon for
-(16 to 256 px). Each size is painted on its own, four times larger and scaled down, so the
+(16 to 256 px), and the same paintings as the freedesktop hicolor theme's PNG sizes under
+resources/linux/icons/<size>x<size>/glimmerdrift.png. Each size is painted on its own, four times larger and scaled down, so the
 small ones stay crisp; below 32 px the molecule keeps only its three heavy atoms.
 The painting has no randomness, so a re-run writes the same file.
 
@@ -14,6 +15,8 @@ from PIL import Image, ImageDraw
 
 OUT = Path(__file__).resolve().parent.parent / "resources" / "windows" / "glimmerdrift.ico"
 SIZES = [16, 20, 24, 32, 40, 48, 64, 96, 128, 256]
+HICOLOR = Path(__file__).resolve().parent.parent / "resources" / "linux" / "icons"
+HICOLOR_SIZES = [16, 24, 32, 48, 64, 128, 256]
 SUPERSAMPLE = 4
 
 # Atoms in a unit square (x, y from the top left), radius, base colour; drawn back to
@@ -82,6 +85,11 @@ def main():
     largest = images[-1]
     largest.save(OUT, format="ICO", sizes=[(s, s) for s in SIZES], append_images=images[:-1])
     print(f"{OUT}: {', '.join(str(s) for s in SIZES)} px")
+    for size in HICOLOR_SIZES:
+        png = HICOLOR / f"{size}x{size}" / "glimmerdrift.png"
+        png.parent.mkdir(parents=True, exist_ok=True)
+        images[SIZES.index(size)].save(png, format="PNG", optimize=True)
+    print(f"{HICOLOR}: {', '.join(str(s) for s in HICOLOR_SIZES)} px")
 
 
 if __name__ == "__main__":

@@ -29,11 +29,46 @@ int PixelHeight(const OutputInfo& info) {
   return TurnedUpright(info.transform) ? info.mode_width : info.mode_height;
 }
 
+// A compositor scaling by a fraction rounds it up for wl_output.scale (1.5 is told as 2);
+// a logical size that says otherwise is the output's pixels under another name (mutter
+// gives a scale-2 monitor's pixel size as its logical size).
+double ScaleOf(const OutputInfo& info) {
+  const int whole = info.scale > 0 ? info.scale : 1;
+  if (info.logical_width <= 0 || PixelWidth(info) <= 0) return whole;
+  const double fraction = static_cast<double>(PixelWidth(info)) / info.logical_width;
+  constexpr double kSlack = 0.01;
+  return fraction > whole - 1 + kSlack && fraction < whole + kSlack ? fraction : whole;
+}
+
 int DpiOf(const OutputInfo& info) {
-  if (info.logical_width > 0 && PixelWidth(info) > 0)
-    return static_cast<int>(
-        std::lround(kBaseDpi * static_cast<double>(PixelWidth(info)) / info.logical_width));
-  return kBaseDpi * (info.scale > 0 ? info.scale : 1);
+  return static_cast<int>(std::lround(kBaseDpi * ScaleOf(info)));
+}
+
+int SurfaceWidth(const OutputInfo& info) {
+  return static_cast<int>(std::lround(PixelWidth(info) / ScaleOf(info)));
+}
+
+int SurfaceHeight(const OutputInfo& info) {
+  return static_cast<int>(std::lround(PixelHeight(info) / ScaleOf(info)));
+}
+
+int CoveringScale(const OutputInfo& info, int width, int height) {
+  if (width > 0 && height > 0) {
+    const int scale = PixelWidth(info) / width;
+    if (scale >= 1 && scale * width == PixelWidth(info) && scale * height == PixelHeight(info))
+      return scale;
+  }
+  return info.scale > 0 ? info.scale : 1;
+}
+
+SurfaceBuffer BufferOf(int width, int height, int scale120, int whole_scale) {
+  if (scale120 > 0) {
+    // The protocol's rounding: half away from zero.
+    return {static_cast<int>(std::lround(width * scale120 / 120.0)),
+            static_cast<int>(std::lround(height * scale120 / 120.0)), 1, width, height};
+  }
+  const int scale = whole_scale > 0 ? whole_scale : 1;
+  return {width * scale, height * scale, scale, 0, 0};
 }
 
 Monitor MonitorOf(const OutputInfo& info, std::uint32_t id, bool primary) {

@@ -1,7 +1,8 @@
 // One wl_output of the compositor, as a Monitor: its place in the compositor's layout, its
 // size in its own pixels, and its resolution as 96 dpi times its scale. The scale is the
-// fractional one where xdg-output tells the logical size (pixels / logical size: 1.5 for a
-// 2560-pixel output 1707 wide in the layout), else wl_output's whole one.
+// fractional one where xdg-output tells a logical size that agrees with wl_output's whole
+// scale (pixels / logical size: 1.5 for a 2560-pixel output 1707 wide in the layout, told
+// as scale 2), else wl_output's whole one.
 #pragma once
 
 #include <cstdint>
@@ -32,12 +33,36 @@ struct OutputInfo {
 // The size the output shows, in its pixels (the mode turned by the transform).
 int PixelWidth(const OutputInfo& info);
 int PixelHeight(const OutputInfo& info);
-// 96 times the output's scale, fractional where the logical size tells it.
+// Output pixels per layout unit: fractional where the logical size tells it and agrees
+// with wl_output's whole scale, else that whole scale.
+double ScaleOf(const OutputInfo& info);
+// 96 times that scale.
 int DpiOf(const OutputInfo& info);
+// The output's size in layout units: what a surface covering it measures.
+int SurfaceWidth(const OutputInfo& info);
+int SurfaceHeight(const OutputInfo& info);
+// The whole buffer scale at which a surface of width x height covers the output's pixels
+// exactly, where there is one, else wl_output's scale. A compositor's configure may count
+// in another scale than the output's own: mutter sizes a window by the scale of the monitor
+// it places it on first (400x300 for an unscaled 800x600 output beside a scale-2 one).
+int CoveringScale(const OutputInfo& info, int width, int height);
 Monitor MonitorOf(const OutputInfo& info, std::uint32_t id, bool primary);
 // One wl_output.mode event (`flags` wl_output_mode's): a monitor lists every mode it can
 // show, and only the current one is its size.
 void TakeMode(OutputInfo& info, std::uint32_t flags, int width, int height);
+
+// A surface's buffer: its size in pixels, the buffer scale it is given, and where a
+// viewport shows it, the destination in surface units (0 x 0 where none does).
+struct SurfaceBuffer {
+  int width = 0, height = 0;
+  int scale = 1;
+  int view_width = 0, view_height = 0;
+  bool operator==(const SurfaceBuffer&) const = default;
+};
+// The buffer of a width x height surface: at a fractional scale (scale120 > 0, in 120ths)
+// the surface's size times that scale, at buffer scale 1, shown through the viewport at the
+// surface's own size; else the surface's size times whole_scale.
+SurfaceBuffer BufferOf(int width, int height, int scale120, int whole_scale);
 
 class WaylandPlatform;
 

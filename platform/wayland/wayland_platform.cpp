@@ -1,5 +1,6 @@
 #include "platform/wayland/wayland_platform.h"
 
+#include <libdecor.h>
 #include <linux/input-event-codes.h>
 #include <wayland-client.h>
 #include <wayland-cursor.h>
@@ -127,6 +128,7 @@ WaylandPlatform::~WaylandPlatform() {
   for (WaylandWindow* window : windows_) window->Detach();
   windows_.clear();
   if (display_ == nullptr) return;
+  if (decor_ != nullptr) libdecor_unref(decor_);
   keyboard_.reset();
   if (pointer_ != nullptr) wl_pointer_destroy(pointer_);
   if (cursor_surface_ != nullptr) wl_surface_destroy(cursor_surface_);
@@ -258,6 +260,12 @@ void WaylandPlatform::WatchMonitors(MonitorEvents* events) {
   for (const auto& output : outputs_) Announce(*output);
 }
 
+int WaylandPlatform::LargestScale() const {
+  int scale = 1;
+  for (const auto& output : outputs_) scale = std::max(scale, output->info().scale);
+  return scale;
+}
+
 const WaylandOutput* WaylandPlatform::FindOutput(std::uint32_t name) const {
   if (name == 0) return nullptr;
   for (const auto& output : outputs_)
@@ -318,6 +326,35 @@ std::unique_ptr<Window> WaylandPlatform::CreateWindow(const WindowOptions& optio
   std::unique_ptr<WaylandWindow> window = WaylandWindow::Create(*this, options, events, error);
   if (window == nullptr) last_error_ = error;
   return window;
+}
+
+namespace {
+
+libdecor_interface decor_interface = {
+    .error =
+        [](libdecor*, libdecor_error, const char* message) {
+          log::Line(std::string("error: window decorations: ") + message);
+        },
+    .reserved0 = nullptr,
+    .reserved1 = nullptr,
+    .reserved2 = nullptr,
+    .reserved3 = nullptr,
+    .reserved4 = nullptr,
+    .reserved5 = nullptr,
+    .reserved6 = nullptr,
+    .reserved7 = nullptr,
+    .reserved8 = nullptr,
+    .reserved9 = nullptr,
+};
+
+}  // namespace
+
+libdecor* WaylandPlatform::Decorations() {
+  if (!decor_tried_ && display_ != nullptr && !lost_) {
+    decor_tried_ = true;
+    decor_ = libdecor_new(display_, &decor_interface);
+  }
+  return decor_;
 }
 
 void WaylandPlatform::Unregister(WaylandWindow* window) {

@@ -21,6 +21,8 @@
 // [X] A window draws only when the compositor asks for a frame (wl_surface.frame), and,
 //     in a full-screen run, not while its output is powered down where the compositor
 //     tells (zwlr_output_power_manager_v1, looked at every second).
+// [X] The settings dialog decorated: xdg-decoration's title bar where the compositor draws
+//     one, else libdecor's plugin (cairo, no toolkit) draws it.
 // [X] Single instance per Wayland display: the lock is named after WAYLAND_DISPLAY.
 // [X] Errors on stderr, and in the error box lent at construction (X11's, through XWayland).
 // Missing: child windows (Wayland has no foreign windows to draw into: -window-id and /p
@@ -66,6 +68,7 @@ struct zwlr_output_power_manager_v1;
 namespace gd::posix {
 class SessionLockWatch;
 }
+struct libdecor;
 
 namespace gd::wayland {
 
@@ -132,6 +135,10 @@ class WaylandPlatform final : public Platform, private KeyboardEvents {
   const WaylandOutput* FindOutput(std::uint32_t name) const;
   // The output is powered down (known only in a full-screen run).
   bool OutputPoweredDown(std::uint32_t name) const;
+  // The largest wl_output scale of the outputs (1 without any).
+  int LargestScale() const;
+  // libdecor's context for decorated dialogs, made at the first; null where it cannot be.
+  libdecor* Decorations();
   bool CursorHiddenEverywhere() const { return cursor_count_ < 0; }
   // The screen-saver flag is "off": new surfaces take an idle inhibitor too.
   bool InhibitingIdle() const { return inhibiting_idle_; }
@@ -198,6 +205,8 @@ class WaylandPlatform final : public Platform, private KeyboardEvents {
   wl_cursor_theme* cursor_theme_ = nullptr;
   wl_surface* cursor_surface_ = nullptr;
   EglDisplay egl_;
+  libdecor* decor_ = nullptr;
+  bool decor_tried_ = false;
   posix::TerminationSignals signals_;
   posix::ErrorBox error_box_;
   std::vector<WaylandWindow*> windows_;

@@ -1,6 +1,7 @@
 #include "platform/wayland/wayland_window.h"
 
 #include <GL/gl.h>
+#include <libdecor.h>
 #include <wayland-client.h>
 #include <wayland-egl.h>
 
@@ -46,6 +47,23 @@ const wl_callback_listener WaylandWindow::kFrameListener = {
     .done = HandleFrameDone,
 };
 
+libdecor_frame_interface WaylandWindow::kFrameInterface = {
+    .configure = HandleFrameConfigure,
+    .close = HandleFrameClose,
+    .commit = HandleFrameCommit,
+    .dismiss_popup = HandleFrameDismissPopup,
+    .reserved0 = nullptr,
+    .reserved1 = nullptr,
+    .reserved2 = nullptr,
+    .reserved3 = nullptr,
+    .reserved4 = nullptr,
+    .reserved5 = nullptr,
+    .reserved6 = nullptr,
+    .reserved7 = nullptr,
+    .reserved8 = nullptr,
+    .reserved9 = nullptr,
+};
+
 WaylandWindow::WaylandWindow(WaylandPlatform& platform, const WindowOptions& options,
                              WindowEvents& events)
     : platform_(&platform), events_(events), options_(options) {}
@@ -74,8 +92,8 @@ bool WaylandWindow::Build(std::string& error) {
     if (output != nullptr) {
       const OutputInfo& info = output->info();
       buffer_scale_ = info.scale;
-      width_ = info.logical_width > 0 ? info.logical_width : PixelWidth(info) / info.scale;
-      height_ = info.logical_height > 0 ? info.logical_height : PixelHeight(info) / info.scale;
+      width_ = SurfaceWidth(info);
+      height_ = SurfaceHeight(info);
     } else {
       width_ = options_.monitor.width > 0 ? options_.monitor.width : platform_->ScreenWidth();
       height_ = options_.monitor.height > 0 ? options_.monitor.height : platform_->ScreenHeight();
@@ -83,13 +101,19 @@ bool WaylandWindow::Build(std::string& error) {
   } else {
     width_ = options_.width;
     height_ = options_.height;
+    // The dialog is sharp on every output it may be shown on, the compositor scaling it
+    // down on the others.
+    if (options_.kind == WindowKind::kDialog) buffer_scale_ = platform_->LargestScale();
   }
   width_ = width_ > 0 ? width_ : 1;
   height_ = height_ > 0 ? height_ : 1;
 
   surface_ = wl_compositor_create_surface(globals.compositor);
+  libdecor* decor = options_.kind == WindowKind::kDialog ? platform_->Decorations() : nullptr;
   if (options_.kind == WindowKind::kFullScreen && globals.layer_shell != nullptr) {
     MakeLayerSurface();
+  } else if (decor != nullptr) {
+    MakeDecoratedFrame(decor);
   } else {
     xdg_surface_ = xdg_wm_base_get_xdg_surface(globals.wm_base, surface_);
     xdg_surface_add_listener(xdg_surface_, &kSurfaceListener, this);
@@ -103,14 +127,20 @@ bool WaylandWindow::Build(std::string& error) {
     fractional_ =
         wp_fractional_scale_manager_v1_get_fractional_scale(globals.fractional_scale, surface_);
     wp_fractional_scale_v1_add_listener(fractional_, &kFractionalListener, this);
+    if (output != nullptr) {
+      scale120_ = static_cast<int>(std::lround(ScaleOf(output->info()) * 120));
+      scale_from_output_ = true;
+    }
   }
   if (platform_->InhibitingIdle()) SetIdleInhibited(true);
 
   const EglDisplay& egl = platform_->egl();
   context_ = egl.CreateContext(error);
   if (context_ == EGL_NO_CONTEXT) return false;
-  buffer_width_ = width_ * buffer_scale_;
-  buffer_height_ = height_ * buffer_scale_;
+  const SurfaceBuffer buffer =
+      BufferOf(width_, height_, fractional_ ? scale120_ : 0, buffer_scale_);
+  buffer_width_ = buffer.width;
+  buffer_height_ = buffer.height;
   egl_window_ = wl_egl_window_create(surface_, buffer_width_, buffer_height_);
   egl_surface_ =
       egl_window_ != nullptr
@@ -121,7 +151,9 @@ bool WaylandWindow::Build(std::string& error) {
     error = "cannot create the window's EGL surface (" + EglErrorName(eglGetError()) + ")";
     return false;
   }
-  wl_surface_set_buffer_scale(surface_, buffer_scale_);
+  wl_surface_set_buffer_scale(surface_, buffer.scale);
+  if (buffer.view_width > 0)
+    wp_viewport_set_destination(viewport_, buffer.view_width, buffer.view_height);
   return true;
 }
 
@@ -142,6 +174,38 @@ void WaylandWindow::MakeLayerSurface() {
       layer_, options_.watch_input ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE
                                    : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
   log::Line("wayland: layer surface on " + name_);
+}
+
+// libdecor makes the toplevel and asks the compositor to decorate it, else draws the title
+// bar itself; the dialog keeps its size, so no edge resizes it.
+void WaylandWindow::MakeDecoratedFrame(libdecor* decor) {
+  frame_ = libdecor_decorate(decor, surface_, &kFrameInterface, this);
+  libdecor_frame_set_title(frame_, options_.title.c_str());
+  libdecor_frame_set_app_id(frame_, kAppId);
+  libdecor_frame_set_min_content_size(frame_, width_, height_);
+  libdecor_frame_set_max_content_size(frame_, width_, height_);
+  libdecor_frame_unset_capabilities(
+      frame_,
+      static_cast<libdecor_capabilities>(LIBDECOR_ACTION_RESIZE | LIBDECOR_ACTION_FULLSCREEN));
+  libdecor_frame_map(frame_);
+  log::Line("wayland: decorated dialog");
+}
+
+void WaylandWindow::HandleFrameConfigure(libdecor_frame* frame,
+                                         libdecor_configuration* configuration, void* data) {
+  auto* self = static_cast<WaylandWindow*>(data);
+  libdecor_state* state = libdecor_state_new(self->width_, self->height_);
+  libdecor_frame_commit(frame, state, configuration);
+  libdecor_state_free(state);
+  self->Configured(0, 0);
+}
+
+void WaylandWindow::HandleFrameClose(libdecor_frame*, void* data) {
+  static_cast<WaylandWindow*>(data)->Close();
+}
+
+void WaylandWindow::HandleFrameCommit(libdecor_frame*, void* data) {
+  wl_surface_commit(static_cast<WaylandWindow*>(data)->surface_);
 }
 
 void WaylandWindow::SetRole() {
@@ -191,17 +255,23 @@ void WaylandWindow::ReleaseResources() {
   frame_callback_ = nullptr;
   if (fractional_ != nullptr) wp_fractional_scale_v1_destroy(fractional_);
   if (viewport_ != nullptr) wp_viewport_destroy(viewport_);
+  fractional_ = nullptr;
+  viewport_ = nullptr;
+  DropRole();
+  if (surface_ != nullptr) wl_surface_destroy(surface_);
+  surface_ = nullptr;
+  if (!gone_ && platform_->display() != nullptr) wl_display_flush(platform_->display());
+}
+
+void WaylandWindow::DropRole() {
+  if (frame_ != nullptr) libdecor_frame_unref(frame_);
+  frame_ = nullptr;
   if (layer_ != nullptr) zwlr_layer_surface_v1_destroy(layer_);
   if (toplevel_ != nullptr) xdg_toplevel_destroy(toplevel_);
   if (xdg_surface_ != nullptr) xdg_surface_destroy(xdg_surface_);
-  if (surface_ != nullptr) wl_surface_destroy(surface_);
-  fractional_ = nullptr;
-  viewport_ = nullptr;
   layer_ = nullptr;
   toplevel_ = nullptr;
   xdg_surface_ = nullptr;
-  surface_ = nullptr;
-  if (!gone_ && platform_->display() != nullptr) wl_display_flush(platform_->display());
 }
 
 void WaylandWindow::Show() {
@@ -256,6 +326,9 @@ void WaylandWindow::HandleToplevelClose(void* data, xdg_toplevel*) {
 
 void WaylandWindow::HandlePreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale) {
   auto* self = static_cast<WaylandWindow*>(data);
+  // Before its first frame the surface is on no output, and KWin prefers 1 for it then:
+  // the output's own scale stands until the surface shows there.
+  if (self->scale_from_output_ && !self->drawn_) return;
   self->scale120_ = static_cast<int>(scale);
   if (self->shown_) self->ApplySize();
 }
@@ -266,25 +339,26 @@ double WaylandWindow::Scale() const {
 
 void WaylandWindow::ApplySize() {
   if (platform_ == nullptr || gone_ || closed_) return;
-  int width = 0, height = 0;
-  if (scale120_ > 0 && viewport_ != nullptr) {
-    // The protocol's rounding: half away from zero.
-    width = static_cast<int>(std::lround(width_ * scale120_ / 120.0));
-    height = static_cast<int>(std::lround(height_ * scale120_ / 120.0));
-    wl_surface_set_buffer_scale(surface_, 1);
-    wp_viewport_set_destination(viewport_, width_, height_);
-  } else {
-    if (options_.kind == WindowKind::kFullScreen)
-      if (const WaylandOutput* output = platform_->FindOutput(options_.monitor.id))
-        buffer_scale_ = output->info().scale;
-    width = width_ * buffer_scale_;
-    height = height_ * buffer_scale_;
-    wl_surface_set_buffer_scale(surface_, buffer_scale_);
-  }
-  if (width == buffer_width_ && height == buffer_height_) return;
-  buffer_width_ = width;
-  buffer_height_ = height;
-  wl_egl_window_resize(egl_window_, width, height, 0, 0);
+  const bool fractional = scale120_ > 0 && viewport_ != nullptr;
+  if (!fractional && options_.kind == WindowKind::kFullScreen)
+    if (const WaylandOutput* output = platform_->FindOutput(options_.monitor.id))
+      buffer_scale_ = CoveringScale(output->info(), width_, height_);
+  const SurfaceBuffer buffer = BufferOf(width_, height_, fractional ? scale120_ : 0, buffer_scale_);
+  wl_surface_set_buffer_scale(surface_, buffer.scale);
+  if (buffer.view_width > 0)
+    wp_viewport_set_destination(viewport_, buffer.view_width, buffer.view_height);
+  if (buffer == told_) return;
+  told_ = buffer;
+  log::Line("wayland: buffer " + std::to_string(buffer.width) + "x" +
+            std::to_string(buffer.height) +
+            (buffer.view_width > 0 ? ", viewport " + std::to_string(buffer.view_width) + "x" +
+                                         std::to_string(buffer.view_height)
+                                   : " at scale " + std::to_string(buffer.scale)) +
+            " on " + name_);
+  if (buffer.width == buffer_width_ && buffer.height == buffer_height_) return;
+  buffer_width_ = buffer.width;
+  buffer_height_ = buffer.height;
+  wl_egl_window_resize(egl_window_, buffer_width_, buffer_height_, 0, 0);
   if (shown_) events_.OnResize(buffer_width_, buffer_height_, buffer_width_);
 }
 
@@ -313,9 +387,10 @@ void WaylandWindow::DeliverClose() {
   if (platform_ == nullptr) return;
   if (!gone_ && surface_ != nullptr) {
     SetIdleInhibited(false);
-    // No buffer: the compositor takes the window off the screen at once.
-    wl_surface_attach(surface_, nullptr, 0, 0);
-    wl_surface_commit(surface_);
+    // The role goes, so the compositor takes the window off the screen at once. Not a null
+    // buffer: mutter keeps such a window as a hidden one and gives it the focus, which no
+    // window then has after the saver.
+    DropRole();
     wl_display_flush(platform_->display());
   }
   platform_->Quit();
@@ -333,12 +408,14 @@ void WaylandWindow::MakeCurrent() {
 
 // The swap commits the surface, and the frame asked for with it.
 void WaylandWindow::SwapBuffers() {
-  if (platform_ == nullptr || gone_ || egl_surface_ == EGL_NO_SURFACE) return;
+  // A closed window has no role left to show a buffer in.
+  if (platform_ == nullptr || gone_ || closed_ || egl_surface_ == EGL_NO_SURFACE) return;
   if (frame_callback_ == nullptr) {
     frame_callback_ = wl_surface_frame(surface_);
     wl_callback_add_listener(frame_callback_, &kFrameListener, this);
   }
   eglSwapBuffers(platform_->egl().display(), egl_surface_);
+  drawn_ = true;
 }
 
 bool WaylandWindow::FrameWanted() {

@@ -10,8 +10,10 @@
 //             platform's screen-saver flag is off.
 // Every window wants a frame only once the compositor has called back for the last one
 // (wl_surface.frame); the swap itself never waits for it.
-// kDialog     a toplevel of a fixed size (the compositor places it; no decorations of
-//             ours), drawn at scale 1.
+// kDialog     a toplevel of a fixed size (the compositor places it) with a title bar
+//             holding its caption and a close button: the compositor's own where it offers
+//             xdg-decoration (KWin), else libdecor's (GNOME draws none); the close button
+//             closes it as the compositor's close does. Drawn at the largest output scale.
 // kNormal     an ordinary toplevel.
 // kChild      not on Wayland: there are no foreign windows to draw into.
 //
@@ -25,6 +27,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/wayland/wayland_output.h"
 
 struct wl_egl_window;
 struct wl_surface;
@@ -41,6 +44,10 @@ struct zwlr_layer_surface_v1_listener;
 struct wl_array;
 struct wl_callback;
 struct wl_callback_listener;
+struct libdecor;
+struct libdecor_configuration;
+struct libdecor_frame;
+struct libdecor_frame_interface;
 
 namespace gd::wayland {
 
@@ -94,6 +101,7 @@ class WaylandWindow final : public Window {
   static const wp_fractional_scale_v1_listener kFractionalListener;
   static const zwlr_layer_surface_v1_listener kLayerListener;
   static const wl_callback_listener kFrameListener;
+  static libdecor_frame_interface kFrameInterface;
   static void HandleSurfaceConfigure(void* data, xdg_surface*, uint32_t serial);
   static void HandleToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height,
                                       wl_array* states);
@@ -105,14 +113,22 @@ class WaylandWindow final : public Window {
                                    uint32_t width, uint32_t height);
   static void HandleLayerClosed(void* data, zwlr_layer_surface_v1*);
   static void HandleFrameDone(void* data, wl_callback* callback, uint32_t);
+  static void HandleFrameConfigure(libdecor_frame* frame, libdecor_configuration* configuration,
+                                   void* data);
+  static void HandleFrameClose(libdecor_frame*, void* data);
+  static void HandleFrameCommit(libdecor_frame*, void* data);
+  static void HandleFrameDismissPopup(libdecor_frame*, const char*, void*) {}
 
   WaylandWindow(WaylandPlatform& platform, const WindowOptions& options, WindowEvents& events);
   bool Build(std::string& error);
   void SetRole();
   void MakeLayerSurface();
+  void MakeDecoratedFrame(libdecor* decor);
   void Configured(int width, int height);
   // Puts the configured size and scale into effect for the next frame.
   void ApplySize();
+  // Unmaps the window: its layer surface or toplevel goes, the wl_surface stays.
+  void DropRole();
   void ReleaseResources();
 
   WaylandPlatform* platform_;
@@ -123,6 +139,7 @@ class WaylandWindow final : public Window {
   xdg_surface* xdg_surface_ = nullptr;
   xdg_toplevel* toplevel_ = nullptr;
   zwlr_layer_surface_v1* layer_ = nullptr;
+  libdecor_frame* frame_ = nullptr;  // the dialog's toplevel and title bar, when decorated
   wp_viewport* viewport_ = nullptr;
   wp_fractional_scale_v1* fractional_ = nullptr;
   zwp_idle_inhibitor_v1* inhibitor_ = nullptr;
@@ -137,6 +154,9 @@ class WaylandWindow final : public Window {
   int buffer_scale_ = 1;
   int scale120_ = 0;
   int buffer_width_ = 0, buffer_height_ = 0;
+  SurfaceBuffer told_;              // as last logged
+  bool scale_from_output_ = false;  // scale120_ is the output's until the first frame
+  bool drawn_ = false;
   bool configured_ = false;
   bool shown_ = false;
   bool close_requested_ = false;

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package from end to end, as a user of XScreenSaver meets it: CPack builds it,
 # lintian finds no error, it installs into this machine with its files where XScreenSaver
-# looks and the idle watcher's user unit, which systemd accepts, the real XScreenSaver
-# daemon of an ordinary user runs it on activation and ends it on deactivation, and
-# removing the package leaves none of its files.
+# looks, the settings' menu entry with its icons and the idle watcher's user unit, which
+# systemd accepts, the real XScreenSaver daemon of an ordinary user runs it on activation
+# and ends it on deactivation, and removing the package leaves none of its files.
 #
 # It installs into the machine, so it needs root (CI has it) and skips otherwise; it puts
 # the machine back as it found it: the package removed, the test user deleted.
@@ -101,6 +101,13 @@ dpkg-query -L glimmerdrift >"$WORK/files"
 [ -f /usr/share/xscreensaver/config/glimmerdrift.xml ] || fail "no option file for XScreenSaver"
 [ -f /usr/share/man/man6/glimmerdrift.6.gz ] || fail "no man page in section 6"
 glimmerdrift --help | grep -q -- '-molecules' || fail "glimmerdrift on the PATH does not answer --help"
+# The settings' menu entry, named as the windows' app id, and its icon in every size.
+ENTRY=/usr/share/applications/glimmerdrift.desktop
+grep -q '^Exec=glimmerdrift -c$' "$ENTRY" 2>/dev/null || fail "no menu entry opening the settings"
+for size in 16 24 32 48 64 128 256; do
+  identify -format '%wx%h' "/usr/share/icons/hicolor/${size}x$size/glimmerdrift.png" 2>/dev/null |
+    grep -qx "${size}x$size" || fail "no ${size}x$size icon"
+done
 
 # The idle watcher's user unit: there, accepted by systemd, enabled for nobody.
 UNIT=/usr/lib/systemd/user/glimmerdrift-idle.service

@@ -48,6 +48,15 @@ wait_log() {
   done
 }
 
+# Waits up to $3 seconds (default 20) for the log to hold $2 lines matching $1.
+wait_count() {
+  local deadline=$((SECONDS + ${3:-20}))
+  until [ "$(grep -c -- "$1" "$GLIMMERDRIFT_LOG" 2>/dev/null)" -ge "$2" ]; do
+    [ $SECONDS -lt $deadline ] || fail "fewer than $2 log lines matching '$1'"
+    sleep 0.05
+  done
+}
+
 # Waits up to $2 seconds for process $1 to end and sets EXIT_CODE; fails if it does not.
 wait_exit() {
   local deadline=$((SECONDS + ${2:-10}))

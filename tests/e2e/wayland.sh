@@ -9,8 +9,8 @@
 # pointer hidden, the wheel counted as on X11; one instance per Wayland display; an output
 # plugged in while it runs gets a window, and one unplugged (on a nested sway, whose outputs
 # are windows that can be closed) is survived; the settings dialog opens, goes on two
-# seconds after handing its folder to a file manager that stays in the foreground, and OK
-# stores; -backend x11 still runs through sway's XWayland; without a compositor X11 takes
+# seconds after handing its folder to a file manager that stays in the foreground, OK
+# stores and the compositor's close stores nothing; -backend x11 still runs through sway's XWayland; without a compositor X11 takes
 # over, and without either the error names both. Keys come from a virtual keyboard there
 # from the start.
 source "$(dirname "$0")/lib.sh" "$1"
@@ -189,6 +189,21 @@ wait_exit "$SAVER" 10
 [ "$EXIT_CODE" = 0 ] || fail "the dialog ended with $EXIT_CODE"
 STORE=$XDG_CONFIG_HOME/glimmerdrift/Software/Glimmerdrift.reg
 grep -q '^"ArrayIsShowRes"=hex:00,01,01,' "$STORE" || fail "OK did not store the ticks"
+
+# The compositor's close (as its title bar's close button) stores nothing, the ticks of the
+# moment included.
+: >"$GLIMMERDRIFT_LOG"
+cp "$STORE" "$WORK/stored"
+start_wl_saver
+wait_log "^dialog: first-frame" 30
+wait_keyboard
+input key Tab space
+wait_log "^dialog: tick CheckBoxFPS 1$" 10
+as_user swaymsg '[app_id=glimmerdrift] kill' >/dev/null
+wait_exit "$SAVER" 10
+[ "$EXIT_CODE" = 0 ] || fail "the dialog ended with $EXIT_CODE when the compositor closed it"
+grep -q "^dialog: closed without storing$" "$GLIMMERDRIFT_LOG" || fail "the close stored"
+cmp -s "$STORE" "$WORK/stored" || fail "the compositor's close changed the settings"
 
 # --- 5. The pointer (a virtual one, plugged in while the saver runs): hidden over the
 # saver; a click and the wheel close nothing, as on X11; three pixels of motion close it.

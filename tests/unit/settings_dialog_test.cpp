@@ -139,6 +139,25 @@ TEST_F(DialogTest, AControlOverTheViewKeepsTheMouseFromTheView) {
   EXPECT_EQ(f.HoverItem, 2);
 }
 
+// A window of twice the pixels it was asked for (a Wayland output at scale 2): the same
+// layout, its items and controls where the mouse finds them at scale 1.
+TEST_F(DialogTest, AtTwiceThePixelsTheMouseFindsWhatItFindsAtOnce) {
+  TForm2& f = Open();
+  Pixel items[5];
+  for (int k = 0; k < 5; ++k) items[k] = ItemPixel(k);
+  f.OnResize(2 * 492, 2 * 317, 2 * 492);
+  EXPECT_EQ(f.GLSceneViewer1.Width(), 2 * 488);
+  EXPECT_EQ(f.GLSceneViewer1.ViewportX, 4);
+  for (int k = 0; k < 5; ++k) {
+    f.OnMouseMove(4 + 2 * items[k].x + 1, 4 + 2 * items[k].y + 1, ShiftState::None());
+    EXPECT_EQ(f.HoverItem, k) << "item " << k << " at " << items[k].x << "," << items[k].y;
+  }
+  TCheckBox& box = *f.MoleculeBoxes[13];
+  ASSERT_TRUE(box.Checked());
+  f.OnMouseDown(0, 4 + 2 * (box.Left + 100), 4 + 2 * (box.Top + 8), ShiftState::None());
+  EXPECT_FALSE(box.Checked());
+}
+
 TEST_F(DialogTest, EnterEscapeAndTheButtonStoreTheTicks) {
   for (const char* how : {"Enter", "Escape", "click OK", "Space on OK"}) {
     DeleteCurrentUserKey(kKey);

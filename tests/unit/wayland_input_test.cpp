@@ -178,6 +178,10 @@ TEST(WaylandOutputs, MonitorsInTheOutputsPixelsAtTheirScale) {
       // Fractional scales come from the logical size: 1.5 and 1.25.
       {{0, 0, 3840, 2160, 0, 2, 2560, 1440}, 3840, 2160, 144},
       {{0, 0, 2560, 1600, 0, 2, 2048, 1280}, 2560, 1600, 120},
+      // A logical size disagreeing with the whole scale is not a scale: mutter gives a
+      // scale-2 monitor's pixels as its logical size.
+      {{0, 0, 1920, 1080, 0, 2, 1920, 1080}, 1920, 1080, 192},
+      {{0, 0, 800, 600, 0, 1, 400, 300}, 800, 600, 96},
       // Turned upright (90 and 270 degrees, flipped or not).
       {{0, 0, 1920, 1080, 1, 1, 0, 0}, 1080, 1920, 96},
       {{0, 0, 1920, 1080, 7, 1, 1080, 1920}, 1080, 1920, 96},
@@ -190,6 +194,34 @@ TEST(WaylandOutputs, MonitorsInTheOutputsPixelsAtTheirScale) {
     EXPECT_EQ(monitor.height, c.height) << c.info.mode_width << " t" << c.info.transform;
     EXPECT_EQ(monitor.dpi, c.dpi) << c.info.mode_width << " s" << c.info.scale;
   }
+  // What a surface covering the output measures, in layout units.
+  const struct {
+    OutputInfo info;
+    int width, height;
+  } surfaces[] = {
+      {{0, 0, 1920, 1080, 0, 2, 1920, 1080}, 960, 540},
+      {{0, 0, 1920, 1080, 0, 2, 1280, 720}, 1280, 720},
+      {{0, 0, 800, 600, 0, 1, 0, 0}, 800, 600},
+      {{0, 0, 1920, 1080, 1, 2, 0, 0}, 540, 960},
+  };
+  for (const auto& c : surfaces) {
+    EXPECT_EQ(SurfaceWidth(c.info), c.width) << c.info.mode_width << " s" << c.info.scale;
+    EXPECT_EQ(SurfaceHeight(c.info), c.height) << c.info.mode_width << " s" << c.info.scale;
+  }
+  // The buffer scale covering the output with a surface of the configured size.
+  const struct {
+    OutputInfo info;
+    int width, height, scale;
+  } covering[] = {
+      {{0, 0, 800, 600, 0, 1, 800, 600}, 400, 300, 2},
+      {{0, 0, 800, 600, 0, 1, 800, 600}, 800, 600, 1},
+      {{0, 0, 1920, 1080, 0, 2, 1920, 1080}, 960, 540, 2},
+      {{0, 0, 1920, 1080, 0, 2, 1280, 720}, 1280, 720, 2},  // 1.5: the whole scale
+      {{0, 0, 1920, 1080, 0, 2, 0, 0}, 0, 0, 2},
+      {{0, 0, 1920, 1080, 0, 1, 0, 0}, 800, 1080, 1},
+  };
+  for (const auto& c : covering)
+    EXPECT_EQ(CoveringScale(c.info, c.width, c.height), c.scale) << c.width << "x" << c.height;
   const Monitor placed = MonitorOf({640, 200, 800, 600, 0, 1, 800, 600}, 7, true);
   EXPECT_EQ(placed, (Monitor{640, 200, 800, 600, 96, true, 7}));
 }
@@ -214,6 +246,26 @@ TEST(WaylandOutputs, TheCurrentModeIsTheSizeWhereverItIsListed) {
     EXPECT_EQ(info.mode_width, c.width) << c.first << c.second << c.third;
     EXPECT_EQ(info.mode_height, c.height) << c.first << c.second << c.third;
   }
+}
+
+TEST(WaylandOutputs, BuffersCoverTheSurfaceInPixelsAndTheViewportInSurfaceUnits) {
+  const struct {
+    int width, height, scale120, whole;
+    SurfaceBuffer buffer;
+  } cases[] = {
+      // Fractional: the viewport shows the buffer at the surface's own size.
+      {1707, 960, 180, 2, {2561, 1440, 1, 1707, 960}},
+      {640, 400, 180, 2, {960, 600, 1, 640, 400}},
+      {1536, 864, 150, 2, {1920, 1080, 1, 1536, 864}},
+      {640, 400, 240, 2, {1280, 800, 1, 640, 400}},
+      // Whole: no viewport, the buffer scale does it.
+      {960, 540, 0, 2, {1920, 1080, 2, 0, 0}},
+      {800, 600, 0, 1, {800, 600, 1, 0, 0}},
+      {800, 600, 0, 0, {800, 600, 1, 0, 0}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(BufferOf(c.width, c.height, c.scale120, c.whole), c.buffer)
+        << c.width << "x" << c.height << " at " << c.scale120 << "/120, whole " << c.whole;
 }
 
 }  // namespace

@@ -8,14 +8,6 @@ starts() { grep -c "^idle: starting saver" "$GLIMMERDRIFT_LOG" || true; }
 # after it is written, more so on a loaded machine: the bounds leave room for that.
 waited_since() { awk -v now="$(now)" -v then="$1" -v least="$2" 'BEGIN { exit !(now - then >= least) }'; }
 
-# Waits up to $3 seconds (default 20) for the log to hold $2 lines matching $1.
-wait_count() {
-  local deadline=$((SECONDS + ${3:-20}))
-  until [ "$(grep -c -- "$1" "$GLIMMERDRIFT_LOG" 2>/dev/null)" -ge "$2" ]; do
-    [ $SECONDS -lt $deadline ] || fail "fewer than $2 log lines matching '$1'"
-    sleep 0.05
-  done
-}
 
 # A second watcher for display $1, run by the command that follows (the program when none
 # is given), says so and ends with its own code, 4.

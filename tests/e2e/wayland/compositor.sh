@@ -158,14 +158,6 @@ count_log() {
   grep -c -- "$1" "$GLIMMERDRIFT_LOG" || true
 }
 
-# Waits until the log holds $2 lines matching $1 (up to $3 seconds, default 20).
-wait_count() {
-  local deadline=$((SECONDS + ${3:-20}))
-  until [ "$(count_log "$1")" -ge "$2" ]; do
-    [ $SECONDS -lt $deadline ] || fail "not $2 log lines matching '$1'"
-    sleep 0.1
-  done
-}
 
 # A screenshot of output $1 into $WORK/shots/$2.png.
 shoot() {
