@@ -9,6 +9,7 @@ if [ -z "${GD_GNOME_BUS:-}" ]; then
   exec env GD_GNOME_BUS=1 dbus-run-session -- bash "$0" "$@"
 fi
 source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/gnome/shell.sh"
 HERE=$(cd "$(dirname "$0")" && pwd)
 DESKTOP=(gjs "$HERE/../tools/gnome_desktop.js")
 unset DISPLAY WAYLAND_DISPLAY
@@ -23,31 +24,9 @@ ln -s "$PROGRAM" "$WORK/bin/glimmerdrift"
 export PATH=$WORK/bin:$PATH
 export GLIMMERDRIFT_SEED=7 GLIMMERDRIFT_MOLECULE=caffeine GLIMMERDRIFT_LOOK=15
 
-cat >"$WORK/system.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig><type>system</type><listen>unix:path=$WORK/system_bus</listen>
-<policy context="default"><allow user="*"/><allow own="*"/><allow send_destination="*"/>
-<allow receive_sender="*"/></policy></busconfig>
-CONF
-dbus-daemon --config-file="$WORK/system.conf" --nofork --nopidfile >/dev/null 2>&1 &
-PIDS+=($!)
-export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$WORK/system_bus
-SOCKET=gd-gnome-$$
-gnome-shell --headless --wayland --no-x11 --wayland-display "$SOCKET" \
-  --virtual-monitor 1920x1080 --virtual-monitor 800x600 >"$WORK/shell.log" 2>&1 &
-PIDS+=($!)
-for _ in $(seq 150); do
-  gdbus call --timeout 2 --session -d org.gnome.Shell -o /org/gnome/Shell \
-    -m org.freedesktop.DBus.Properties.Get org.gnome.Shell ShellVersion >/dev/null 2>&1 && break
-  sleep 0.1
-done
-if [ ! -S "$XDG_RUNTIME_DIR/$SOCKET" ]; then
-  echo "SKIP: gnome-shell did not start: $(tail -3 "$WORK/shell.log")"
-  exit 77
-fi
+start_system_bus
+start_gnome_shell 1920x1080 800x600
 "${DESKTOP[@]}" scale Meta-0 2 || fail "the first monitor could not be given scale 2"
-export WAYLAND_DISPLAY=$SOCKET
 sleep 1
 
 shot() {

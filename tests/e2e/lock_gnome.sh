@@ -11,6 +11,7 @@ if [ -z "${GD_GNOME_BUS:-}" ]; then
 fi
 source "$(dirname "$0")/lib.sh" "$1"
 source "$(dirname "$0")/idle/helpers.sh"
+source "$(dirname "$0")/gnome/shell.sh"
 unset DISPLAY WAYLAND_DISPLAY
 chmod 700 "$XDG_RUNTIME_DIR"
 export HOME=$WORK/home
@@ -23,28 +24,15 @@ PIDS+=($!)
 for _ in $(seq 100); do grep -qs ready "$WORK/gdm.log" && break; sleep 0.1; done
 grep -q ready "$WORK/gdm.log" || fail "the display manager's stand-in did not start: $(cat "$WORK/gdm.log")"
 
-SOCKET=gd-gnome-$$
-gnome-shell --headless --wayland --no-x11 --wayland-display "$SOCKET" \
-  --virtual-monitor 800x600 >"$WORK/shell.log" 2>&1 &
-PIDS+=($!)
 screen_saver() {
   gdbus call --timeout 10 --session -d org.gnome.ScreenSaver -o /org/gnome/ScreenSaver \
     -m "org.gnome.ScreenSaver.$1" "${@:2}"
 }
-for _ in $(seq 150); do
-  gdbus call --timeout 2 --session -d org.gnome.Shell -o /org/gnome/Shell \
-    -m org.freedesktop.DBus.Properties.Get org.gnome.Shell ShellVersion >/dev/null 2>&1 && break
-  sleep 0.1
-done
-if [ ! -S "$XDG_RUNTIME_DIR/$SOCKET" ]; then
-  echo "SKIP: gnome-shell did not start: $(tail -3 "$WORK/shell.log")"
-  exit 77
-fi
+start_gnome_shell 800x600
 [ "$(screen_saver GetActive)" = "(false,)" ] || fail "the shield is up before any lock"
 # The shell starts in its overview, where a new window shows only as a thumbnail.
 gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell -m org.freedesktop.DBus.Properties.Set \
   org.gnome.Shell OverviewActive "<false>" >/dev/null
-export WAYLAND_DISPLAY=$SOCKET
 export GLIMMERDRIFT_SEED=7 GLIMMERDRIFT_MOLECULE=caffeine
 
 # A saver shown by hand: the lock ends it.
