@@ -16,6 +16,13 @@ gd_wine_fresh=0
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   timeout 300 wineboot --init >/dev/null 2>&1 || true
   gd_wine_fresh=1
+  # A new prefix's profile folders are links to $HOME, and Windows names are case-blind: a
+  # checkout at ~/glimmerdrift would be the saver's molecule folder
+  # (Documents\Glimmerdrift). The tests get folders of the prefix's own.
+  for gd_folder in "$WINEPREFIX"/drive_c/users/*/{Desktop,Documents,Downloads,Music,Pictures,Videos,Templates}; do
+    if [ -L "$gd_folder" ]; then rm -f "$gd_folder" && mkdir -p "$gd_folder"; fi
+  done
+  unset gd_folder
 fi
 timeout 60 wineserver -w >/dev/null 2>&1 || true
 wineserver -p >/dev/null 2>&1 || true

@@ -150,6 +150,7 @@ std::string Violation(LongRun& run) {
 
 // The model is the molecule whose text was loaded last.
 std::string ModelMismatch(TForm1& f) {
+  if (f.LastMoleculeIndex >= kMoleculeCount) return "a user's molecule in a run of built-ins";
   if (f.LastMoleculeIndex < 0 || f.MolLines != LoadMoleculeText(MoleculeNames[f.LastMoleculeIndex]))
     return "text is not the last pick";
   if (!f.ModelReady) return "";
