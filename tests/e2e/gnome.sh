@@ -52,12 +52,15 @@ for line in "wayland: buffer 984x634 at scale 2 on Glimmerdrift settings" \
   grep -q "^$line$" "$GLIMMERDRIFT_LOG" || fail "no '$line'"
 done
 sleep 1
-"${DESKTOP[@]}" windows | grep -q "^focus glimmerdrift.desktop Glimmerdrift settings$" ||
+dialog_window=$("${DESKTOP[@]}" windows | grep " Glimmerdrift settings$" || true)
+[[ $dialog_window =~ ^focus\ glimmerdrift\.desktop\ 984x([0-9]+)\ Glimmerdrift\ settings$ ]] ||
   fail "the dialog is not a focused window named after its entry: $("${DESKTOP[@]}" windows)"
+# libdecor's title bar: the window's frame (in pixels at scale 2) is the dialog's 313 layout
+# units and a title bar above them. (The root's notification hides it in screenshots.)
+title_bar=$((BASH_REMATCH[1] - 626))
+[ "$title_bar" -ge 40 ] && [ "$title_bar" -le 120 ] ||
+  fail "the dialog has no title bar (its frame is 984x${BASH_REMATCH[1]} pixels)"
 shot dialog
-# libdecor's title bar: a band of the title bar's colour above the dialog's black view.
-read -r _ _ n < <(coloured "$WORK/dialog.png" 1920x1080+0+0)
-[ "$n" -gt 2000 ] || fail "the dialog's title drawing is missing ($n coloured pixels)"
 
 # --- The saver on both monitors, each at its own scale ---------------------------------
 start_saver /s
@@ -83,7 +86,7 @@ read -r x y n < <(coloured "$WORK/saver.png" 800x600+1920+0)
 wait_exit "$SAVER" 10
 [ "$EXIT_CODE" = 0 ] || fail "the saver ended with $EXIT_CODE"
 sleep 0.5
-"${DESKTOP[@]}" windows | grep -q "^focus glimmerdrift.desktop Glimmerdrift settings$" ||
+"${DESKTOP[@]}" windows | grep -q "^focus glimmerdrift.desktop [0-9x]* Glimmerdrift settings$" ||
   fail "no focus after the saver: $("${DESKTOP[@]}" windows)"
 kill "$DIALOG"
 echo "PASS"

@@ -2,7 +2,8 @@
 // session bus:
 //   gjs gnome_desktop.js scale CONNECTOR N    CONNECTOR's monitor at scale N, the others at
 //                                             1, side by side left to right (for this run)
-//   gjs gnome_desktop.js windows              a line per window: focus, app id, title
+//   gjs gnome_desktop.js windows              a line per window: focus, app id, the
+//                                             frame's size in pixels, title
 //   gjs gnome_desktop.js key KEYSYM...        presses and releases each key in turn
 //   gjs gnome_desktop.js shot FILE            a PNG of the whole layout, in pixels
 // The shell lets only some programs see its windows and take screenshots: this one takes
@@ -60,7 +61,7 @@ function windows() {
   for (const id in list) {
     const w = list[id];
     const get = key => w[key]?.deepUnpack() ?? '';
-    print(`${get('has-focus') ? 'focus' : 'other'} ${get('app-id')} ${get('title')}`);
+    print(`${get('has-focus') ? 'focus' : 'other'} ${get('app-id')} ${get('width')}x${get('height')} ${get('title')}`);
   }
 }
 
