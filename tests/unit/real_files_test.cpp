@@ -27,7 +27,8 @@ struct RealFile {
   std::size_t atoms, bonds;
 };
 
-// Bonds where the file fixes them: as the MOL files list them; a C60 ball has 90.
+// Bonds where the file fixes them: as the MOL files and CONECT lines list them; a C60
+// ball has 90.
 constexpr RealFile kRealFiles[] = {
     {"ligs3d.sdf", StructureFormat::kMol, 10, "MFCD02681585", 36, 39},
     {"cdk2.sdf", StructureFormat::kMol, 47, "ZINC03814457", 30, 31},
@@ -58,8 +59,11 @@ TEST(RealFiles, EachFormatReadsAsTheFileSays) {
     ASSERT_EQ(all.size(), f.structures);
     EXPECT_EQ(all[0].title, f.title);
     EXPECT_EQ(all[0].atoms.size(), f.atoms);
-    if (f.bonds > 0 && !all[0].bonds.empty()) {
+    // Where the file lists no bonds the reader finds them from distances.
+    if (f.bonds > 0) {
       EXPECT_EQ(all[0].bonds.size(), f.bonds);
+    } else {
+      EXPECT_GT(all[0].bonds.size(), 0u);
     }
   }
 }
