@@ -39,7 +39,6 @@ coloured() {
     awk -F'[,: ]+' '/#FFFFFF|white/ {n++; sx += $1; sy += $2}
       END {if (n) printf "%d %d %d\n", sx / n, sy / n, n; else print "0 0 0"}'
 }
-focused() { "${DESKTOP[@]}" windows | awk '$1 == "focus" {print $2; exit}'; }
 
 # --- The dialog: named after its menu entry, decorated, focused ------------------------
 start_saver /c
@@ -69,10 +68,19 @@ for line in "window: shown 1920x1080+0+0" "window: shown 800x600+1920+0" \
   "overlay: scale 2 at 192 dpi monitor 0" "overlay: scale 1 at 96 dpi monitor 1"; do
   grep -q "^$line$" "$GLIMMERDRIFT_LOG" || fail "no '$line'"
 done
-[ "$(focused)" = glimmerdrift.desktop ] || fail "the saver has no focus"
+"${DESKTOP[@]}" windows | grep -q "^focus glimmerdrift.desktop [0-9x]* Glimmerdrift$" ||
+  fail "the saver has no focus: $("${DESKTOP[@]}" windows)"
 sleep 4
 shot saver
-# The model in the middle of each monitor; the unscaled one covered whole.
+# Each monitor covered whole: its bottom and right edges are the saver's black, neither the
+# desktop nor the white of no monitor (a particle or two may pass there).
+for band in 1920x80+0+1000 80x1080+1840+0 800x40+1920+560 40x600+2680+0; do
+  n=$(convert "$WORK/saver.png" -crop "$band" +repage -colorspace Gray -threshold 15% \
+    -format '%[fx:round(mean*w*h)]' info:)
+  w=${band%%x*} h=${band#*x} h=${h%%+*}
+  [ $((n * 20)) -lt $((w * h)) ] || fail "the saver leaves the desktop showing at $band ($n pixels)"
+done
+# The model in the middle of each monitor.
 read -r x y n < <(coloured "$WORK/saver.png" 1920x1080+0+0)
 [ "$n" -gt 2000 ] && [ $((x - 960)) -ge -250 ] && [ $((x - 960)) -le 250 ] ||
   fail "no model in the middle of the scale-2 monitor ($n pixels at $x,$y)"
