@@ -14,6 +14,15 @@ PIDS=()
 
 cleanup() {
   for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # What has not ended 5 s after SIGTERM (a compositor stuck on its way out) is killed, so a
+  # test never hangs at its end.
+  (
+    sleep 5
+    for pid in "${PIDS[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+  ) </dev/null >/dev/null 2>&1 &  # holding no pipe of the test's, it keeps no reader waiting
+  local watchdog=$!
+  for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+  kill "$watchdog" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$WORK"
 }
