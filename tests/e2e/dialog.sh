@@ -157,8 +157,10 @@ wait_exit "$SAVER" 10
 # 5. A full disk and a read-only one (root only: they are mounted here): OK says why
 # nothing could be stored and the dialog ends with 1; the stored settings stay as they
 # were, with no lock or temporary file beside them; once there is room, OK stores.
-if [ "$(id -u)" = 0 ] && mkdir -p "$WORK/full" "$WORK/ro" &&
-  mount -t tmpfs -o size=256k tmpfs "$WORK/full" 2>/dev/null; then
+mkdir -p "$WORK/full" "$WORK/ro"
+if [ "$(id -u)" != 0 ] || ! mount -t tmpfs -o size=256k tmpfs "$WORK/full" 2>/dev/null; then
+  echo "NOTE: no small disk could be mounted here (not root?): full and read-only disks not tested"
+else
   trap 'umount "$WORK/ro" "$WORK/full" 2>/dev/null; cleanup' EXIT
   mkdir -p "$WORK/full/glimmerdrift/Software" "$WORK/ro/glimmerdrift/Software"
   cp "$STORE" "$WORK/full/glimmerdrift/Software/"

@@ -19,6 +19,7 @@ lockers() {
   for p in $(pgrep -x i3lock || true); do
     tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" && echo "$p"
   done
+  return 0  # an i3lock of another display last is no failure
 }
 
 # --- 1. The watcher's saver, the X screen saver, xss-lock with i3lock -------------------
