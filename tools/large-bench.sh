@@ -91,8 +91,8 @@ peak_mib() { awk '/VmHWM/ { printf "%.0f", $2 / 1024 }' "/proc/$pid/status"; }
 
 declare -A shown fps peak term_read term_bonds term_build term_draw q_build q_draw
 shapes=${SHAPES:-helix:100000 helix:300000 helix:1000000 fcc:953312 block:843750 point:1000000}
-for spec in $shapes; do
-  shape=${spec%%:*} n=${spec#*:}
+for structure in $shapes; do
+  shape=${structure%%:*} n=${structure#*:}
   file=$work/$shape-$n.xyz
   python3 tools/make_structure.py --atoms "$n" --shape "$shape" --format xyz "$file"
 
@@ -104,17 +104,17 @@ for spec in $shapes; do
   worker="n/a"
   if await "^molecule-file: read " "$wait_model"; then worker=$(since "$t_names"); fi
   if await "$model_line" "$wait_model"; then
-    shown[$spec]=$(since "$t0")
+    shown[$structure]=$(since "$t0")
     sleep "$grow_seconds"
   else
-    shown[$spec]="> $wait_model"
+    shown[$structure]="> $wait_model"
   fi
   f0=$(frames "$counter")
   sleep "$fps_seconds"
-  fps[$spec]=$(awk -v a="$f0" -v b="$(frames "$counter")" -v s="$fps_seconds" \
+  fps[$structure]=$(awk -v a="$f0" -v b="$(frames "$counter")" -v s="$fps_seconds" \
     'BEGIN { printf "%.1f", (b - a) / s }')
-  peak[$spec]=$(peak_mib)
-  term_draw[$spec]=$(end_by TERM)
+  peak[$structure]=$(peak_mib)
+  term_draw[$structure]=$(end_by TERM)
   # SIGTERM in each phase: a fifth and four fifths into the worker's read and bond search
   # (which of the two it is in depends on the file), and as soon as the build begins.
   for phase in read bonds build; do
@@ -127,9 +127,9 @@ for spec in $shapes; do
         sleep "$(awk -v w="$worker" -v p="$phase" 'BEGIN { print w * (p == "read" ? 0.2 : 0.8) }')"
     fi
     if [ -n "$ok" ]; then
-      eval "term_$phase[\$spec]=\$(end_by TERM)"
+      eval "term_$phase[\$structure]=\$(end_by TERM)"
     else
-      eval "term_$phase[\$spec]=n/a"
+      eval "term_$phase[\$structure]=n/a"
       end_by TERM >/dev/null
     fi
   done
@@ -139,9 +139,9 @@ for spec in $shapes; do
     start "$file"
     if await "$([ $phase = build ] && echo '^molecule-file: read ' || echo "$model_line")" \
       "$wait_model"; then
-      eval "q_$phase[\$spec]=\$(end_by q)"
+      eval "q_$phase[\$structure]=\$(end_by q)"
     else
-      eval "q_$phase[\$spec]=n/a"
+      eval "q_$phase[\$structure]=n/a"
       end_by TERM >/dev/null
     fi
   done
@@ -152,9 +152,9 @@ echo "$(grep -h -m1 -o 'first-frame: .*' "$work"/log.* | head -1 | cut -d' ' -f2
   "$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-16s %12s %7s %9s | %-31s | %-11s\n' "" "model shown" "fps" "peak" \
   "SIGTERM: 20%  80%  build  drawn" "q: build drawn"
-for spec in $shapes; do
-  printf '%-16s %10s s %7s %5s MiB | %6s %6s %6s %6s s | %5s %5s s\n' "$spec" \
-    "${shown[$spec]}" "${fps[$spec]}" "${peak[$spec]}" "${term_read[$spec]}" \
-    "${term_bonds[$spec]}" "${term_build[$spec]}" "${term_draw[$spec]}" \
-    "${q_build[$spec]}" "${q_draw[$spec]}"
+for structure in $shapes; do
+  printf '%-16s %10s s %7s %5s MiB | %6s %6s %6s %6s s | %5s %5s s\n' "$structure" \
+    "${shown[$structure]}" "${fps[$structure]}" "${peak[$structure]}" \
+    "${term_read[$structure]}" "${term_bonds[$structure]}" "${term_build[$structure]}" \
+    "${term_draw[$structure]}" "${q_build[$structure]}" "${q_draw[$structure]}"
 done
