@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -106,12 +107,6 @@ constexpr long kLockFirstPollsNs = 100'000;
 constexpr int kLockFirstPolls = 1000;  // the first 0.1 s
 constexpr long kLockPollNs = 1'000'000;
 
-double SteadySeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // The lock of one key's file: "<file>.lock", there only while a process holds it (one
 // that died leaves it unlocked, which holds nobody up). A lock that cannot be made at all
 // (a read-only folder) is done without: the save then fails on its own, with the reason.
@@ -120,7 +115,8 @@ double SteadySeconds() {
 class FileLock {
  public:
   explicit FileLock(const fs::path& file) : path_(file.string() + ".lock") {
-    const double deadline = SteadySeconds() + kLockPatienceSeconds;
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration<double>(kLockPatienceSeconds);
     int fd = -1;
     int polls = 0;
     for (;;) {
@@ -139,7 +135,7 @@ class FileLock {
         ::close(fd);
         return;
       }
-      if (StopWasRequested() || SteadySeconds() >= deadline) {
+      if (StopWasRequested() || std::chrono::steady_clock::now() >= deadline) {
         ::close(fd);
         gave_up_ = StopWasRequested()
                        ? "a stop was asked for while waiting for its lock"
