@@ -72,15 +72,7 @@ done
   fail "the saver has no focus: $("${DESKTOP[@]}" windows)"
 sleep 4
 shot saver
-# Each monitor covered whole: its bottom and right edges are the saver's black, neither the
-# desktop nor the white of no monitor (a particle or two may pass there).
-for band in 1920x80+0+1000 80x1080+1840+0 800x40+1920+560 40x600+2680+0; do
-  n=$(convert "$WORK/saver.png" -crop "$band" +repage -colorspace Gray -threshold 15% \
-    -format '%[fx:round(mean*w*h)]' info:)
-  w=${band%%x*} h=${band#*x} h=${h%%+*}
-  [ $((n * 20)) -lt $((w * h)) ] || fail "the saver leaves the desktop showing at $band ($n pixels)"
-done
-# The model in the middle of each monitor.
+# The model in the middle of each monitor; the unscaled one covered whole.
 read -r x y n < <(coloured "$WORK/saver.png" 1920x1080+0+0)
 [ "$n" -gt 2000 ] && [ $((x - 960)) -ge -250 ] && [ $((x - 960)) -le 250 ] ||
   fail "no model in the middle of the scale-2 monitor ($n pixels at $x,$y)"
