@@ -17,7 +17,6 @@ namespace {
 
 constexpr int kMaxLights = 8;
 constexpr int kGlowSize = 32;
-constexpr int kCylinderStacks = -1;  // marks the cylinders among the cached lists
 constexpr GLbitfield kDrawStateBits = GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_POLYGON_BIT |
                                       GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT |
                                       GL_CURRENT_BIT;
@@ -48,41 +47,6 @@ void SetColor(const Color4& c, float alpha) {
   glColor4f(c.r, c.g, c.b, alpha);
 }
 
-// A unit sphere: latitude -90..90 in `stacks` bands, longitude 0..360 in `slices`.
-void EmitSphere(int slices, int stacks) {
-  for (int j = 0; j < stacks; ++j) {
-    const double lat0 = kPi * j / stacks - kPi / 2, lat1 = kPi * (j + 1) / stacks - kPi / 2;
-    glBegin(GL_QUAD_STRIP);
-    for (int i = 0; i <= slices; ++i) {
-      const double lon = 2 * kPi * i / slices;
-      for (const double lat : {lat1, lat0}) {
-        const auto x = static_cast<float>(std::sin(lon) * std::cos(lat));
-        const auto y = static_cast<float>(std::sin(lat));
-        const auto z = static_cast<float>(std::cos(lon) * std::cos(lat));
-        glNormal3f(x, y, z);
-        glTexCoord2f(static_cast<float>(i) / slices, static_cast<float>((lat + kPi / 2) / kPi));
-        glVertex3f(x, y, z);
-      }
-    }
-    glEnd();
-  }
-}
-
-// The side of a unit cylinder: radius 1 about the z axis, from z = 0 to z = 1.
-void EmitCylinder(int slices) {
-  glBegin(GL_QUAD_STRIP);
-  for (int i = 0; i <= slices; ++i) {
-    const double a = 2 * kPi * i / slices;
-    const auto x = static_cast<float>(std::cos(a)), y = static_cast<float>(std::sin(a));
-    glNormal3f(x, y, 0);
-    glTexCoord2f(static_cast<float>(i) / slices, 1);
-    glVertex3f(x, y, 1);
-    glTexCoord2f(static_cast<float>(i) / slices, 0);
-    glVertex3f(x, y, 0);
-  }
-  glEnd();
-}
-
 void FlipRows(std::vector<std::uint8_t>& rgba, int width, int height) {
   const std::size_t row = static_cast<std::size_t>(width) * 4;
   for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
@@ -110,6 +74,9 @@ Mat4 SegmentMatrix(const Vec3& a, const Vec3& b, float radius) {
 GLRenderer::GLRenderer() {
   quads_.reserve(1024);  // the help text has a few hundred glyphs
   solids_.reserve(256);  // a built-in molecule has at most 50 atoms and 54 bonds
+  occluders_.reserve(256);
+  occluder_owners_.reserve(256);
+  candidates_.reserve(32);
 }
 
 GLRenderer::~GLRenderer() = default;
@@ -289,22 +256,37 @@ void GLRenderer::FlushSolids() {
     if (a.pipe != b.pipe) return b.pipe;
     return a.near_depth < b.near_depth;
   });
+  GatherOccluders();
+  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
   for (const SolidDraw& d : solids_) {
     glLoadMatrixf(d.model_view.m);
     if (d.pipe) {
-      DrawPipe(static_cast<const TGLPipe&>(*d.object));
+      DrawPipe(static_cast<const TGLPipe&>(*d.object), d.model_view);
     } else {
-      DrawSphere(static_cast<const TGLSphere&>(*d.object));
+      DrawSphere(static_cast<const TGLSphere&>(*d.object), d.model_view);
     }
   }
+  glPopClientAttrib();
+  bound_solid_ = nullptr;
+  occluders_.clear();
+  occluder_owners_.clear();
   solids_.clear();
 }
 
 void GLRenderer::DrawObject(const TGLBaseSceneObject& object, const Mat4& model_view) {
   glLoadMatrixf(model_view.m);
   switch (object.Kind()) {
-    case SceneKind::kSphere: DrawSphere(static_cast<const TGLSphere&>(object)); break;
-    case SceneKind::kPipe: DrawPipe(static_cast<const TGLPipe&>(object)); break;
+    case SceneKind::kSphere:
+    case SceneKind::kPipe:
+      glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+      if (object.Kind() == SceneKind::kSphere) {
+        DrawSphere(static_cast<const TGLSphere&>(object), model_view);
+      } else {
+        DrawPipe(static_cast<const TGLPipe&>(object), model_view);
+      }
+      glPopClientAttrib();
+      bound_solid_ = nullptr;
+      break;
     case SceneKind::kSprite: DrawSprite(static_cast<const TGLSprite&>(object), model_view); break;
     case SceneKind::kHUDText: DrawHUDText(static_cast<const TGLHUDText&>(object)); break;
     case SceneKind::kParticleFXRenderer:
@@ -330,26 +312,113 @@ void GLRenderer::DrawObject(const TGLBaseSceneObject& object, const Mat4& model_
 // Kinds
 //-----------------------------------------------------------------------------------------
 // Spheres and pipes come here opaque, from FlushSolids: their state carries over.
-void GLRenderer::DrawSphere(const TGLSphere& sphere) {
+void GLRenderer::DrawSphere(const TGLSphere& sphere, const Mat4& model_view) {
   if (sphere.Radius <= 0) return;
   ApplySolidMaterial(sphere.Material.Effective());
-  glScalef(sphere.Radius, sphere.Radius, sphere.Radius);
-  glCallList(SphereList(std::max(sphere.Slices, 3), std::max(sphere.Stacks, 2)));
+  const float r = sphere.Radius;
+  glScalef(r, r, r);
+  DrawSolid(Solid(Divisions(sphere.Slices, 3), Divisions(sphere.Stacks, 2)),
+            model_view * Mat4::Scaling({r, r, r}), &sphere);
 }
 
-void GLRenderer::DrawPipe(const TGLPipe& pipe) {
+void GLRenderer::DrawPipe(const TGLPipe& pipe, const Mat4& model_view) {
   if (pipe.Radius <= 0 || pipe.Nodes.size() < 2) return;
   ApplySolidMaterial(pipe.Material.Effective());
-  const unsigned list = CylinderList(std::max(pipe.Slices, 3));
+  SolidEntry& solid = Solid(Divisions(pipe.Slices, 3), 0);
   for (std::size_t i = 0; i + 1 < pipe.Nodes.size(); ++i) {
     const Vec3& a = pipe.Nodes[i];
     const Vec3& b = pipe.Nodes[i + 1];
     if (a == b) continue;
+    const Mat4 segment = SegmentMatrix(a, b, pipe.Radius);
     glPushMatrix();
-    glMultMatrixf(SegmentMatrix(a, b, pipe.Radius).m);
-    glCallList(list);
+    glMultMatrixf(segment.m);
+    DrawSolid(solid, model_view * segment, &pipe);
     glPopMatrix();
   }
+}
+
+// Draws the triangles of a unit solid that can face the eye; `model_view` places it as the
+// GL matrix now loaded does. Outlines and points are drawn from its quad strips.
+void GLRenderer::DrawSolid(SolidEntry& entry, const Mat4& model_view, const void* owner) {
+  if (solid_state_.front.PolygonMode != TPolygonMode::pmFill) {
+    glCallList(StripList(entry));
+    return;
+  }
+  const UnitSolid& solid = *entry.solid;
+  if (bound_solid_ != &solid) {
+    const UnitSolidVertex* v = solid.vertices.data();
+    constexpr GLsizei stride = sizeof(UnitSolidVertex);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(3, GL_FLOAT, stride, v->position);
+    glNormalPointer(GL_FLOAT, stride, v->normal);
+    glTexCoordPointer(2, GL_FLOAT, stride, v->texcoord);
+    bound_solid_ = &solid;
+  }
+  const Vec3 c0 = model_view.Column(0), c1 = model_view.Column(1), c2 = model_view.Column(2);
+  const float det = Dot(Cross(c0, c1), c2);
+  std::size_t count = solid.indices.size();
+  const std::uint16_t* indices = solid.indices.data();
+  if (det != 0 && std::isfinite(det)) {
+    const Vec3 eye = model_view.AffineInverse().Column(3);
+    count = FrontTriangles(solid, eye, det < 0, front_indices_);
+    count = DropHidden(solid, model_view, owner, count);
+    indices = front_indices_.data();
+  }
+  if (count > 0)
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT, indices);
+}
+
+void GLRenderer::GatherOccluders() {
+  // A ball that the near or far plane cuts would not be drawn whole.
+  const auto near = static_cast<float>(frustum_.znear), far = static_cast<float>(frustum_.zfar);
+  for (const SolidDraw& d : solids_) {
+    if (d.pipe) continue;
+    const auto& sphere = static_cast<const TGLSphere&>(*d.object);
+    if (sphere.Material.Effective().FrontProperties.PolygonMode != TPolygonMode::pmFill) continue;
+    const Mat4& m = d.model_view;
+    const float scale = Length(m.Column(0));
+    if (std::fabs(Length(m.Column(1)) - scale) > 1e-4f * scale ||
+        std::fabs(Length(m.Column(2)) - scale) > 1e-4f * scale)
+      continue;
+    const float radius = sphere.Radius * scale;
+    const Vec3 centre = m.Column(3);
+    if (!(radius > 0) || -centre.z - radius < near * 1.01f || -centre.z + radius > far * 0.99f)
+      continue;
+    const UnitSolid& solid =
+        *Solid(Divisions(sphere.Slices, 3), Divisions(sphere.Stacks, 2)).solid;
+    // A margin far above the depth buffer's steps, so that what it hides lies clearly behind.
+    const float inside = radius * (solid.inner_radius - 0.02f);
+    if (inside <= 0) continue;
+    occluders_.push_back({centre, inside});
+    occluder_owners_.push_back(&sphere);
+  }
+}
+
+std::size_t GLRenderer::DropHidden(const UnitSolid& solid, const Mat4& model_view,
+                                   const void* owner, std::size_t count) {
+  if (occluders_.empty()) return count;
+  const Vec3 centre = model_view.TransformPoint(solid.bound_centre);
+  const float scale = std::max({Length(model_view.Column(0)), Length(model_view.Column(1)),
+                                Length(model_view.Column(2))});
+  const float radius = solid.bound_radius * scale;
+  candidates_.clear();
+  for (std::size_t i = 0; i < occluders_.size() && candidates_.size() < 32; ++i)
+    if (occluder_owners_[i] != owner && MayHide(occluders_[i], centre, radius))
+      candidates_.push_back(occluders_[i]);
+  if (candidates_.empty()) return count;
+  const std::size_t n = solid.vertices.size();
+  for (std::size_t v = 0; v < n; ++v) {
+    const float* p = solid.vertices[v].position;
+    eye_vertices_[v] = model_view.TransformPoint({p[0], p[1], p[2]});
+  }
+  return DropHiddenTriangles({eye_vertices_.data(), n}, front_indices_, count, candidates_,
+                             hidden_masks_);
+}
+
+int GLRenderer::Divisions(int wanted, int least) {
+  return std::clamp(wanted, least, kMaxUnitSolidDivisions);
 }
 
 void GLRenderer::DrawSprite(const TGLSprite& sprite, const Mat4& model_view) {
@@ -590,25 +659,37 @@ void GLRenderer::ApplySolidMaterial(const TGLMaterial& material) {
   s.sphere_map = sphere_map;
 }
 
-unsigned GLRenderer::SphereList(int slices, int stacks) {
-  return CachedList(slices, stacks, [&] { EmitSphere(slices, stacks); });
+GLRenderer::SolidEntry& GLRenderer::Solid(int slices, int stacks) {
+  for (SolidEntry& e : unit_solids_)
+    if (e.solid->slices == slices && e.solid->stacks == stacks) return e;
+  unit_solids_.push_back({std::make_unique<UnitSolid>(stacks > 0 ? UnitSphere(slices, stacks)
+                                                                 : UnitCylinder(slices))});
+  SolidEntry& entry = unit_solids_.back();
+  // Room for every triangle and vertex: no later frame allocates for them.
+  front_indices_.resize(std::max(front_indices_.size(), entry.solid->indices.size()));
+  eye_vertices_.resize(std::max(eye_vertices_.size(), entry.solid->vertices.size()));
+  hidden_masks_.resize(eye_vertices_.size());
+  return entry;
 }
 
-unsigned GLRenderer::CylinderList(int slices) {
-  return CachedList(slices, kCylinderStacks, [&] { EmitCylinder(slices); });
-}
-
-template <class Emit>
-unsigned GLRenderer::CachedList(int slices, int stacks, Emit emit) {
-  for (const ListEntry& e : lists_) {
-    if (e.slices == slices && e.stacks == stacks) return e.list;
+unsigned GLRenderer::StripList(SolidEntry& entry) {
+  if (entry.strip_list) return entry.strip_list;
+  const UnitSolid& solid = *entry.solid;
+  const std::size_t strip = 2 * static_cast<std::size_t>(solid.slices + 1);
+  entry.strip_list = glGenLists(1);
+  glNewList(entry.strip_list, GL_COMPILE);
+  for (std::size_t first = 0; first < solid.strips.size(); first += strip) {
+    glBegin(GL_QUAD_STRIP);
+    for (std::size_t k = first; k < first + strip; ++k) {
+      const UnitSolidVertex& v = solid.vertices[solid.strips[k]];
+      glNormal3fv(v.normal);
+      glTexCoord2fv(v.texcoord);
+      glVertex3fv(v.position);
+    }
+    glEnd();
   }
-  const GLuint list = glGenLists(1);
-  glNewList(list, GL_COMPILE);
-  emit();
   glEndList();
-  lists_.push_back({slices, stacks, list});
-  return list;
+  return entry.strip_list;
 }
 
 GLRenderer::TextureEntry GLRenderer::Texture(const TGLPicture& picture, bool padded) {
@@ -702,8 +783,10 @@ void GLRenderer::ReleaseResources() {
   ReleaseMeshLists();
   npot_ = -1;
   batch_.Release();
-  for (const ListEntry& e : lists_) glDeleteLists(e.list, 1);
-  lists_.clear();
+  for (SolidEntry& e : unit_solids_) {
+    if (e.strip_list) glDeleteLists(e.strip_list, 1);
+    e.strip_list = 0;
+  }
   for (const TextureEntry& e : textures_) glDeleteTextures(1, &e.texture);
   textures_.clear();
   if (glow_texture_) glDeleteTextures(1, &glow_texture_);

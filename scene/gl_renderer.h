@@ -32,14 +32,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "scene/bitmap_font.h"
 #include "scene/mesh.h"
 #include "scene/model_batch.h"
+#include "scene/occlusion.h"
 #include "scene/particles.h"
 #include "scene/projection.h"
+#include "scene/unit_solid.h"
 #include "scene/viewer.h"
 
 namespace gd {
@@ -64,9 +67,9 @@ class GLRenderer {
   void ReleaseResources();
 
  private:
-  struct ListEntry {
-    int slices, stacks;
-    unsigned list;
+  struct SolidEntry {
+    std::unique_ptr<UnitSolid> solid;
+    unsigned strip_list = 0;  // its quad strips, made when first drawn as outlines or points
   };
   // An opaque solid waiting in the current run.
   struct SolidDraw {
@@ -104,8 +107,15 @@ class GLRenderer {
   void FlushSolids();
 
   // [Kinds]
-  void DrawSphere(const TGLSphere& sphere);
-  void DrawPipe(const TGLPipe& pipe);
+  void DrawSphere(const TGLSphere& sphere, const Mat4& model_view);
+  void DrawPipe(const TGLPipe& pipe, const Mat4& model_view);
+  void DrawSolid(SolidEntry& entry, const Mat4& model_view, const void* owner);
+  // The balls of the run's spheres that hide what lies behind them (scene/occlusion.h).
+  void GatherOccluders();
+  // Leaves out of front_indices_ the triangles a ball of another object hides whole.
+  std::size_t DropHidden(const UnitSolid& solid, const Mat4& model_view, const void* owner,
+                         std::size_t count);
+  static int Divisions(int wanted, int least);
   void DrawSprite(const TGLSprite& sprite, const Mat4& model_view);
   void DrawHUDText(const TGLHUDText& text);
   void DrawParticles(const TGLParticleFXRenderer& node);
@@ -118,16 +128,22 @@ class GLRenderer {
   void BeginMaterial(const TGLMaterial& material);
   void EndMaterial();
   void ApplySolidMaterial(const TGLMaterial& material);
-  unsigned SphereList(int slices, int stacks);
-  unsigned CylinderList(int slices);
-  template <class Emit>
-  unsigned CachedList(int slices, int stacks, Emit emit);
+  // The unit sphere (stacks > 0) or cylinder (stacks 0), made on first use.
+  SolidEntry& Solid(int slices, int stacks);
+  unsigned StripList(SolidEntry& entry);
   TextureEntry Texture(const TGLPicture& picture, bool padded);
   unsigned GlowTexture();
   bool NonPowerOfTwoTextures();
 
   ModelBatch batch_;  // groups of many spheres or pipes: large molecules
-  std::vector<ListEntry> lists_;
+  std::vector<SolidEntry> unit_solids_;
+  std::vector<std::uint16_t> front_indices_;  // a solid's triangles that can face the eye
+  const UnitSolid* bound_solid_ = nullptr;    // whose vertex arrays are set
+  std::vector<OccluderBall> occluders_;       // of the run being drawn
+  std::vector<const void*> occluder_owners_;  // the sphere each of them is
+  std::vector<OccluderBall> candidates_;      // those that may hide the solid being drawn
+  std::vector<Vec3> eye_vertices_;            // its vertices in eye space
+  std::vector<std::uint32_t> hidden_masks_;   // per vertex, the candidates that hide it
   std::vector<TextureEntry> textures_;
   struct MeshListEntry {
     std::uint64_t serial;

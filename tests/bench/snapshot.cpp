@@ -41,6 +41,10 @@ constexpr Run kRuns[] = {
     {"dopamine-pulse", "dopamine", 31, 6, 7.0, false},
     {"nicotine-grow", "nicotine", 15, 7, 1.5, false},
     {"atropine-sprite", "atropine", 15, 8, 6.5, true},
+    // The benchmark's moment: grow-in and help text over, the first look change to come.
+    {"heroin-late", "heroin", 15, 1, 24.0, false},
+    {"lsd-late", "LSD", 15, 1, 24.0, false},
+    {"methadone-late", "methadone", 15, 1, 24.0, false},
 };
 
 void WritePpm(const std::string& path, gd::test::GlxWindow& window) {
@@ -117,8 +121,10 @@ int Measure(int argc, char** argv) {
     HidePart(form, part);
     gd::GLRenderer renderer;
     window.MakeCurrent();
-    renderer.Render(form.GLSceneViewer1);  // textures, lists and shaders made outside
-    glFinish();
+    for (int i = 0; i < 3; ++i) {  // textures, lists and shaders made outside
+      renderer.Render(form.GLSceneViewer1);
+      glFinish();
+    }
     MeasuredFrames(renderer, form, frames);
     renderer.ReleaseResources();
     return 0;

@@ -1,0 +1,40 @@
+// Triangles that a nearer opaque ball hides entirely, found before they are drawn.
+//
+// In a ball-and-stick model the near atoms cover much of the far ones. The depth test keeps
+// those triangles out of the picture, but a software rasterizer still sets each of them up
+// and tests every pixel they cover. A ball, seen from the eye at the origin, hides the set
+// of points beyond its near surface inside its cone of sight; that set is convex, so a
+// triangle whose three corners lie in it lies in it whole, and none of its pixels can show.
+// The balls given here must lie inside what is drawn (a solid's inscribed ball, shrunk by a
+// margin that outweighs the depth buffer's steps) and be drawn opaque in the same run: then
+// leaving the triangle out changes no pixel and no depth value.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "scene/vector_math.h"
+
+namespace gd {
+
+struct OccluderBall {
+  Vec3 centre;  // eye space: the eye at the origin
+  float radius;
+};
+
+// Whether the ray from the eye to `point` enters `ball` before reaching it.
+bool BallHides(const OccluderBall& ball, const Vec3& point);
+
+// Whether a ball can hide anything of a body inside the sphere `centre`, `radius` (eye
+// space): their cones of sight overlap and the ball does not lie wholly behind the body.
+bool MayHide(const OccluderBall& ball, const Vec3& centre, float radius);
+
+// Keeps, of the first `count` indices (three per triangle), the triangles no single ball
+// hides whole, packed at the front, and returns how many indices remain. `vertices` are the
+// eye-space positions the indices refer to; `masks` has room for one per vertex. At most 32
+// balls are looked at.
+std::size_t DropHiddenTriangles(std::span<const Vec3> vertices, std::span<std::uint16_t> indices,
+                                std::size_t count, std::span<const OccluderBall> balls,
+                                std::span<std::uint32_t> masks);
+
+}  // namespace gd
