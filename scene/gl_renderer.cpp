@@ -76,7 +76,7 @@ GLRenderer::GLRenderer() {
   solids_.reserve(256);  // a built-in molecule has at most 50 atoms and 54 bonds
   occluders_.reserve(256);
   occluder_owners_.reserve(256);
-  candidates_.reserve(32);
+  candidates_.reserve(kMaxOccluders);
 }
 
 GLRenderer::~GLRenderer() = default;
@@ -404,16 +404,11 @@ std::size_t GLRenderer::DropHidden(const UnitSolid& solid, const Mat4& model_vie
                                 Length(model_view.Column(2))});
   const float radius = solid.bound_radius * scale;
   candidates_.clear();
-  for (std::size_t i = 0; i < occluders_.size() && candidates_.size() < 32; ++i)
+  for (std::size_t i = 0; i < occluders_.size() && candidates_.size() < kMaxOccluders; ++i)
     if (occluder_owners_[i] != owner && MayHide(occluders_[i], centre, radius))
       candidates_.push_back(occluders_[i]);
   if (candidates_.empty()) return count;
-  const std::size_t n = solid.vertices.size();
-  for (std::size_t v = 0; v < n; ++v) {
-    const float* p = solid.vertices[v].position;
-    eye_vertices_[v] = model_view.TransformPoint({p[0], p[1], p[2]});
-  }
-  return DropHiddenTriangles({eye_vertices_.data(), n}, front_indices_, count, candidates_,
+  return DropHiddenTriangles(solid.points, model_view, front_indices_, count, candidates_,
                              hidden_masks_);
 }
 
@@ -667,8 +662,7 @@ GLRenderer::SolidEntry& GLRenderer::Solid(int slices, int stacks) {
   SolidEntry& entry = unit_solids_.back();
   // Room for every triangle and vertex: no later frame allocates for them.
   front_indices_.resize(std::max(front_indices_.size(), entry.solid->indices.size()));
-  eye_vertices_.resize(std::max(eye_vertices_.size(), entry.solid->vertices.size()));
-  hidden_masks_.resize(eye_vertices_.size());
+  hidden_masks_.resize(std::max(hidden_masks_.size(), entry.solid->vertices.size()));
   return entry;
 }
 

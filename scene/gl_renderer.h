@@ -142,7 +142,6 @@ class GLRenderer {
   std::vector<OccluderBall> occluders_;       // of the run being drawn
   std::vector<const void*> occluder_owners_;  // the sphere each of them is
   std::vector<OccluderBall> candidates_;      // those that may hide the solid being drawn
-  std::vector<Vec3> eye_vertices_;            // its vertices in eye space
   std::vector<std::uint32_t> hidden_masks_;   // per vertex, the candidates that hide it
   std::vector<TextureEntry> textures_;
   struct MeshListEntry {

@@ -6,14 +6,16 @@
 namespace gd {
 
 bool BallHides(const OccluderBall& ball, const Vec3& point) {
-  const float distance = Length(point);
-  if (distance <= 0) return false;
-  const float along = Dot(ball.centre, point) / distance;  // the centre's place on the ray
-  if (along <= 0) return false;
-  const float off_ray = Dot(ball.centre, ball.centre) - along * along;
-  const float chord = ball.radius * ball.radius - off_ray;
-  if (chord <= 0) return false;
-  return distance >= along - std::sqrt(chord);
+  // With q = c.p and L = |p|: the ray meets the ball when q > 0 and its distance from the
+  // centre, |c|^2 - q^2 / L^2, is below r^2; the point lies past where it enters when it is
+  // past the centre's foot on the ray (q <= L^2) or inside the ball. Squared: no root, no
+  // division, on the hot path of every vertex against every ball.
+  const float q = Dot(ball.centre, point), l2 = Dot(point, point);
+  const float r2 = ball.radius * ball.radius;
+  if (q <= 0 || q * q <= (Dot(ball.centre, ball.centre) - r2) * l2) return false;
+  if (q <= l2) return true;
+  const Vec3 d = point - ball.centre;
+  return Dot(d, d) <= r2;
 }
 
 bool MayHide(const OccluderBall& ball, const Vec3& centre, float radius) {
@@ -28,23 +30,35 @@ bool MayHide(const OccluderBall& ball, const Vec3& centre, float radius) {
   return Dot(ball.centre, centre) > cos_sum * ball_distance * body_distance;
 }
 
-std::size_t DropHiddenTriangles(std::span<const Vec3> vertices, std::span<std::uint16_t> indices,
-                                std::size_t count, std::span<const OccluderBall> balls,
+std::size_t DropHiddenTriangles(std::span<const Vec3> vertices, const Mat4& to_eye,
+                                std::span<std::uint16_t> indices, std::size_t count,
+                                std::span<const OccluderBall> balls,
                                 std::span<std::uint32_t> masks) {
-  const std::size_t used = std::min<std::size_t>(balls.size(), 32);
+  const std::size_t used = std::min<std::size_t>(balls.size(), kMaxOccluders);
   if (used == 0) return count;
   const std::size_t n = std::min(vertices.size(), masks.size());
-  for (std::size_t v = 0; v < n; ++v) {
-    std::uint32_t mask = 0;
-    for (std::size_t b = 0; b < used; ++b)
-      if (BallHides(balls[b], vertices[v])) mask |= 1u << b;
-    masks[v] = mask;
-  }
+  constexpr std::uint32_t kNotYet = 1u << kMaxOccluders;
+  std::fill_n(masks.begin(), n, kNotYet);
+  // Only the vertices of the triangles given: the far side's are not looked at.
+  const auto mask_of = [&](std::uint16_t v) {
+    if (masks[v] == kNotYet) {
+      const Vec3& p = vertices[v];
+      const float* m = to_eye.m;
+      const Vec3 eye{m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
+                     m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+                     m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
+      std::uint32_t mask = 0;
+      for (std::size_t b = 0; b < used; ++b)
+        if (BallHides(balls[b], eye)) mask |= 1u << b;
+      masks[v] = mask;
+    }
+    return masks[v];
+  };
   std::size_t kept = 0;
   for (std::size_t i = 0; i + 2 < count; i += 3) {
     const std::uint16_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
     const bool known = a < n && b < n && c < n;
-    if (known && (masks[a] & masks[b] & masks[c]) != 0) continue;
+    if (known && (mask_of(a) & mask_of(b) & mask_of(c)) != 0) continue;
     indices[kept] = a;
     indices[kept + 1] = b;
     indices[kept + 2] = c;

@@ -17,6 +17,8 @@
 
 namespace gd {
 
+constexpr std::size_t kMaxOccluders = 31;
+
 struct OccluderBall {
   Vec3 centre;  // eye space: the eye at the origin
   float radius;
@@ -30,11 +32,12 @@ bool BallHides(const OccluderBall& ball, const Vec3& point);
 bool MayHide(const OccluderBall& ball, const Vec3& centre, float radius);
 
 // Keeps, of the first `count` indices (three per triangle), the triangles no single ball
-// hides whole, packed at the front, and returns how many indices remain. `vertices` are the
-// eye-space positions the indices refer to; `masks` has room for one per vertex. At most 32
-// balls are looked at.
-std::size_t DropHiddenTriangles(std::span<const Vec3> vertices, std::span<std::uint16_t> indices,
-                                std::size_t count, std::span<const OccluderBall> balls,
+// hides whole, packed at the front, and returns how many indices remain. The indices refer
+// to `vertices`, which `to_eye` takes into eye space; `masks` has room for one per vertex.
+// At most kMaxOccluders balls are looked at.
+std::size_t DropHiddenTriangles(std::span<const Vec3> vertices, const Mat4& to_eye,
+                                std::span<std::uint16_t> indices, std::size_t count,
+                                std::span<const OccluderBall> balls,
                                 std::span<std::uint32_t> masks);
 
 }  // namespace gd

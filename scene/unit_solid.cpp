@@ -36,7 +36,9 @@ void Finish(UnitSolid& solid, const Vec3& bound_centre) {
   solid.planes.clear();
   solid.reach = solid.bound_radius = 0;
   solid.bound_centre = bound_centre;
+  solid.points.clear();
   for (const UnitSolidVertex& v : solid.vertices) {
+    solid.points.push_back(Position(v));
     solid.reach = std::max(solid.reach, Length(Position(v)));
     solid.bound_radius = std::max(solid.bound_radius, Length(Position(v) - bound_centre));
   }

@@ -30,6 +30,7 @@ struct UnitSolidVertex {
 struct UnitSolid {
   int slices = 0, stacks = 0;  // stacks 0: the cylinder
   std::vector<UnitSolidVertex> vertices;
+  std::vector<Vec3> points;  // the vertices' positions again, for work on the CPU
   std::vector<std::uint16_t> indices;  // three per triangle, counter-clockwise seen from outside
   // The same surface as quad strips of 2 * (slices + 1) vertices each, upper0 lower0 upper1
   // ...: drawn as polygons (outlines, corner points), a quad shows no diagonal.
