@@ -85,6 +85,7 @@ GLRenderer::~GLRenderer() = default;
 // Frame
 //-----------------------------------------------------------------------------------------
 void GLRenderer::Render(TGLSceneViewer& viewer) {
+  triangles_drawn_ = triangles_left_out_ = 0;
   PushFrameState(viewer);
   const Color4& bg = viewer.BackgroundColor;
   glClearColor(bg.r, bg.g, bg.b, bg.a);
@@ -340,7 +341,8 @@ void GLRenderer::DrawPipe(const TGLPipe& pipe, const Mat4& model_view) {
 // Draws the triangles of a unit solid that can face the eye; `model_view` places it as the
 // GL matrix now loaded does. Outlines and points are drawn from its quad strips.
 void GLRenderer::DrawSolid(SolidEntry& entry, const Mat4& model_view, const void* owner) {
-  if (solid_state_.front.PolygonMode != TPolygonMode::pmFill) {
+  if (solid_state_.front.PolygonMode != TPolygonMode::pmFill ||
+      solid_triangles_ == SolidTriangles::kQuadStrips) {
     glCallList(StripList(entry));
     return;
   }
@@ -360,17 +362,20 @@ void GLRenderer::DrawSolid(SolidEntry& entry, const Mat4& model_view, const void
   const float det = Dot(Cross(c0, c1), c2);
   std::size_t count = solid.indices.size();
   const std::uint16_t* indices = solid.indices.data();
-  if (det != 0 && std::isfinite(det)) {
+  if (det != 0 && std::isfinite(det) && solid_triangles_ == SolidTriangles::kSeen) {
     const Vec3 eye = model_view.AffineInverse().Column(3);
     count = FrontTriangles(solid, eye, det < 0, front_indices_);
     count = DropHidden(solid, model_view, owner, count);
     indices = front_indices_.data();
   }
+  triangles_drawn_ += count / 3;
+  triangles_left_out_ += (solid.indices.size() - count) / 3;
   if (count > 0)
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT, indices);
 }
 
 void GLRenderer::GatherOccluders() {
+  if (solid_triangles_ != SolidTriangles::kSeen) return;
   // A ball that the near or far plane cuts would not be drawn whole.
   const auto near = static_cast<float>(frustum_.znear), far = static_cast<float>(frustum_.zfar);
   for (const SolidDraw& d : solids_) {

@@ -9,7 +9,8 @@
 //                 of detail by their size on screen (scene/model_batch.h)
 //   sphere, pipe  lit material (emission + diffuse of the lights + ambient, clamped by GL),
 //                 front polygon mode, texture in decal or modulate mode, sphere mapping;
-//                 unit sphere / unit cylinder display lists, scaled into place
+//                 the unit sphere or cylinder (scene/unit_solid.h) scaled into place, as
+//                 indexed triangles from vertex arrays, outlines and points as quad strips
 //   sprite        camera-facing textured quad, depth-tested, writes depth unless NoZWrite
 //   HUD text      window-pixel quads of the font's glyph texture, times ModulateColor,
 //                 alpha-blended, no lighting, no depth test or writes
@@ -18,7 +19,11 @@
 //                 picture (source alpha, one), depth-tested without depth writes
 // Opaque spheres and pipes that follow one another in the tree are drawn as one run, spheres
 // nearest first and then the pipes (mostly hidden inside the spheres), so hidden pixels fail
-// the depth test early: only pixels of exactly equal depth can come out differently. Within a
+// the depth test early: only pixels of exactly equal depth can come out differently. Of each
+// filled solid, the triangles that face away from the eye, and those that a nearer sphere of
+// the run hides whole (scene/occlusion.h), are left out before GL sees them: GL would cull
+// the first and the depth test reject the second, so the picture is the same, for about half
+// the work on a large molecule (SetSolidTriangles draws them all, to compare). Within a
 // run, GL state carries over and only what differs from the previous solid is set. Every
 // other draw pushes and pops the state it changes, and Render restores what it found, so it
 // composes with other GL code. An overlay whose opacity is 0 is not drawn at all.
@@ -65,6 +70,17 @@ class GLRenderer {
   void WarmUp(TGLSceneViewer& viewer, std::span<const TGLBaseSceneObject* const> objects);
   // Deletes the display lists and textures made so far; the context must be current.
   void ReleaseResources();
+
+  // How solids are handed to GL; every way gives the same pixels.
+  enum class SolidTriangles {
+    kSeen,          // leaving out those facing away or hidden whole by a nearer sphere
+    kAll,           // every triangle
+    kQuadStrips,    // as the quad strips the triangles are split from
+  };
+  void SetSolidTriangles(SolidTriangles way) { solid_triangles_ = way; }
+  // Of the last frame's filled solids: the triangles given to GL and those left out.
+  std::size_t TrianglesDrawn() const { return triangles_drawn_; }
+  std::size_t TrianglesLeftOut() const { return triangles_left_out_; }
 
  private:
   struct SolidEntry {
@@ -139,6 +155,8 @@ class GLRenderer {
   std::vector<SolidEntry> unit_solids_;
   std::vector<std::uint16_t> front_indices_;  // a solid's triangles that can face the eye
   const UnitSolid* bound_solid_ = nullptr;    // whose vertex arrays are set
+  SolidTriangles solid_triangles_ = SolidTriangles::kSeen;
+  std::size_t triangles_drawn_ = 0, triangles_left_out_ = 0;
   std::vector<OccluderBall> occluders_;       // of the run being drawn
   std::vector<const void*> occluder_owners_;  // the sphere each of them is
   std::vector<OccluderBall> candidates_;      // those that may hide the solid being drawn

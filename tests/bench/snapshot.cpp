@@ -3,7 +3,11 @@
 // The clock is stepped by hand: the same run gives the same frames on every machine.
 //
 //   glimmerdrift_snapshot OUT_DIR [WIDTH HEIGHT]
+//   glimmerdrift_snapshot --every OUT_DIR [WIDTH HEIGHT]
 //   glimmerdrift_snapshot --measure RUN PART FRAMES [WIDTH HEIGHT]
+//
+// --every writes, besides the fixed runs, each of the 28 molecules growing in (2.5 s), after
+// it (8 s) and in the benchmark's window (24 s), and every look on heroin at 7 s.
 //
 // --measure draws FRAMES more frames of RUN, each finished with glFinish, in MeasuredFrames,
 // for an instruction count under callgrind with LP_NUM_THREADS=0 (tools/bench.sh --count):
@@ -17,19 +21,13 @@
 #include <vector>
 
 #include "app/form1.h"
-#include "platform/headless/headless_platform.h"
+#include "molecules/catalogue.h"
 #include "tests/render/glx_window.h"
+#include "tests/render/saver_moment.h"
 
 namespace {
 
-struct Run {
-  const char* name;
-  const char* molecule;
-  int look;
-  std::uint64_t seed;
-  double seconds;  // drawn after this long
-  bool sprite;     // start the travelling picture (F2) at 3 s
-};
+using Run = gd::test::SaverMoment;
 
 constexpr Run kRuns[] = {
     {"caffeine-default", "caffeine", 15, 1, 6.5, false},
@@ -80,29 +78,6 @@ __attribute__((noinline)) void MeasuredFrames(gd::GLRenderer& renderer, gd::TFor
   }
 }
 
-// Steps a run's clock by hand up to its moment.
-void Advance(gd::TForm1& form, gd::HeadlessPlatform& platform, const Run& run) {
-  bool sprite_started = false;
-  while (platform.now < run.seconds) {
-    platform.now += 0.02;
-    form.timers.FireDue();
-    form.GLCadencer1.Advance();
-    if (run.sprite && !sprite_started && platform.now >= 3) {
-      form.FormKeyDown(gd::kVkF2, {});
-      sprite_started = true;
-    }
-  }
-}
-
-// The run's molecule and look, shown in a view of the given size.
-void Start(gd::TForm1& form, const Run& run, int width, int height) {
-  form.FirstMolecule = run.molecule;
-  form.FixedLook = run.look;
-  form.FormCreate();
-  form.FormShow();
-  form.OnResize(width, height, width);
-}
-
 int Measure(int argc, char** argv) {
   const std::string name = argv[2], part = argv[3];
   const int frames = std::atoi(argv[4]);
@@ -111,13 +86,8 @@ int Measure(int argc, char** argv) {
   for (const Run& run : kRuns) {
     if (name != run.name) continue;
     gd::test::GlxWindow window(width, height);
-    gd::HeadlessPlatform platform;
-    platform.screen_width = width;
-    platform.screen_height = height;
-    gd::SeededRandom random(run.seed);
-    gd::TForm1 form(platform, random);
-    Start(form, run, width, height);
-    Advance(form, platform, run);
+    gd::test::SaverAtMoment saver(run, width, height);
+    gd::TForm1& form = saver.Form();
     HidePart(form, part);
     gd::GLRenderer renderer;
     window.MakeCurrent();
@@ -133,32 +103,47 @@ int Measure(int argc, char** argv) {
   return 2;
 }
 
+void Write(gd::test::GlxWindow& window, const Run& run, const std::string& dir) {
+  gd::test::SaverAtMoment saver(run, window.Width(), window.Height());
+  gd::GLRenderer renderer;
+  window.MakeCurrent();
+  renderer.Render(saver.Form().GLSceneViewer1);
+  window.ReadBack();
+  WritePpm(dir + "/" + run.name + ".ppm", window);
+  renderer.ReleaseResources();
+}
+
+// Every built-in molecule at three moments and every look on one of them.
+void WriteEvery(gd::test::GlxWindow& window, const std::string& dir) {
+  std::vector<std::string> names;  // the runs keep pointers into these
+  names.reserve(gd::kMoleculeCount * 3 + 33);
+  std::uint64_t seed = 100;
+  for (const char* molecule : gd::MoleculeNames)
+    for (const double seconds : {2.5, 8.0, 24.0}) {
+      names.push_back(std::string(molecule) + "-" + std::to_string(static_cast<int>(seconds * 10)));
+      Write(window, {names.back().c_str(), molecule, 15, ++seed, seconds, false}, dir);
+    }
+  for (int look = 0; look <= 32; ++look) {
+    names.push_back("look-" + std::to_string(look));
+    Write(window, {names.back().c_str(), "heroin", look, ++seed, 7.0, false}, dir);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 5 && std::string(argv[1]) == "--measure") return Measure(argc, argv);
+  const bool every = argc >= 3 && std::string(argv[1]) == "--every";
+  if (every) --argc, ++argv;
   if (argc < 2) {
-    std::fprintf(stderr, "usage: glimmerdrift_snapshot OUT_DIR [WIDTH HEIGHT]\n");
+    std::fprintf(stderr, "usage: glimmerdrift_snapshot [--every] OUT_DIR [WIDTH HEIGHT]\n");
     return 2;
   }
   const std::string dir = argv[1];
   const int width = argc > 3 ? std::atoi(argv[2]) : 1920;
   const int height = argc > 3 ? std::atoi(argv[3]) : 1080;
   gd::test::GlxWindow window(width, height);
-  for (const Run& run : kRuns) {
-    gd::HeadlessPlatform platform;
-    platform.screen_width = width;
-    platform.screen_height = height;
-    gd::SeededRandom random(run.seed);
-    gd::TForm1 form(platform, random);
-    Start(form, run, width, height);
-    gd::GLRenderer renderer;
-    Advance(form, platform, run);
-    window.MakeCurrent();
-    renderer.Render(form.GLSceneViewer1);
-    window.ReadBack();
-    WritePpm(dir + "/" + run.name + ".ppm", window);
-    renderer.ReleaseResources();
-  }
+  for (const Run& run : kRuns) Write(window, run, dir);
+  if (every) WriteEvery(window, dir);
   return 0;
 }

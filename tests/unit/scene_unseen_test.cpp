@@ -1,0 +1,173 @@
+// What the renderer leaves out of a solid before GL sees it: the triangles facing away from
+// the eye and those a nearer ball hides whole. Leaving out one that shows would cut a hole
+// in an atom, so the checks here are that nothing seen is ever left out, over many eyes and
+// balls, and that what is left out is a good share.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "scene/occlusion.h"
+#include "scene/unit_solid.h"
+
+namespace gd {
+namespace {
+
+Vec3 Corner(const UnitSolid& solid, std::size_t index) {
+  return solid.points[solid.indices[index]];
+}
+
+// The side of the triangle the eye is on, in double: > 0 in front.
+double Facing(const UnitSolid& solid, std::size_t first, const Vec3& eye) {
+  const Vec3 a = Corner(solid, first), b = Corner(solid, first + 1), c = Corner(solid, first + 2);
+  const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
+  const double vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+  const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+  return nx * (eye.x - a.x) + ny * (eye.y - a.y) + nz * (eye.z - a.z);
+}
+
+TEST(UnitSolidTest, SphereAndCylinderAreClosedOutwardFacingGrids) {
+  const UnitSolid sphere = UnitSphere(16, 16);
+  EXPECT_EQ(sphere.vertices.size(), 17u * 17u);
+  EXPECT_EQ(sphere.TriangleCount(), 16 * 16 * 2);
+  EXPECT_EQ(sphere.strips.size(), 16u * 34u);
+  // The largest ball inside every face: below 1, above the 16-gon's cos(pi/16) squared.
+  EXPECT_LT(sphere.inner_radius, 1.0f);
+  EXPECT_GT(sphere.inner_radius, 0.96f);
+  for (std::size_t i = 0; i < sphere.indices.size(); i += 3)
+    EXPECT_LE(Facing(sphere, i, {0, 0, 0}), 1e-9) << "triangle " << i / 3 << " faces inward";
+
+  const UnitSolid cylinder = UnitCylinder(16);
+  EXPECT_EQ(cylinder.vertices.size(), 34u);
+  EXPECT_EQ(cylinder.TriangleCount(), 32);
+  for (std::size_t i = 0; i < cylinder.indices.size(); i += 3)
+    EXPECT_LT(Facing(cylinder, i, {0, 0, 0.5f}), 0) << "triangle " << i / 3 << " faces inward";
+}
+
+TEST(UnitSolidTest, NoTriangleFacingTheEyeIsLeftOut) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> unit(-1, 1);
+  for (const UnitSolid& solid : {UnitSphere(16, 16), UnitSphere(5, 3), UnitCylinder(16)}) {
+    std::vector<std::uint16_t> out(solid.indices.size());
+    for (int trial = 0; trial < 2000; ++trial) {
+      Vec3 direction{unit(random), unit(random), unit(random)};
+      if (Length(direction) < 0.1f) continue;
+      // From just outside the surface to far away.
+      const float distance = 1.001f + std::pow(10.0f, 3 * (unit(random) + 1) / 2) - 1;
+      const Vec3 eye = Normalize(direction) * distance;
+      const bool mirrored = trial % 2 == 1;
+      const std::size_t kept = FrontTriangles(solid, eye, mirrored, out);
+      // The kept triangles come in the solid's order.
+      std::vector<bool> is_kept(solid.indices.size() / 3);
+      for (std::size_t i = 0, t = 0; i < kept; i += 3, ++t) {
+        while (t < is_kept.size() && !std::equal(&out[i], &out[i] + 3, &solid.indices[3 * t])) ++t;
+        ASSERT_LT(t, is_kept.size());
+        is_kept[t] = true;
+      }
+      for (std::size_t t = 0; t < is_kept.size(); ++t) {
+        const double side = Facing(solid, 3 * t, eye) * (mirrored ? -1 : 1);
+        if (side > 0) EXPECT_TRUE(is_kept[t]) << "triangle " << t << " seen from " << distance;
+      }
+    }
+  }
+}
+
+TEST(UnitSolidTest, FromAfarAboutHalfTheSphereIsLeftOut) {
+  const UnitSolid sphere = UnitSphere(16, 16);
+  std::vector<std::uint16_t> out(sphere.indices.size());
+  const std::size_t kept = FrontTriangles(sphere, {3, 4, 20}, false, out) / 3;
+  EXPECT_GT(kept, 200u);
+  EXPECT_LT(kept, 300u);
+  const std::size_t inside_out = FrontTriangles(sphere, {3, 4, 20}, true, out) / 3;
+  EXPECT_GT(inside_out, 200u);
+  EXPECT_LT(inside_out, 300u);
+}
+
+// A ball of radius 1 ten units ahead of the eye (which looks down -z).
+constexpr OccluderBall kAhead{{0, 0, -10}, 1};
+
+TEST(OcclusionTest, ABallHidesWhatLiesBehindItsNearSurfaceInItsCone) {
+  const struct {
+    Vec3 point;
+    bool hidden;
+  } cases[] = {
+      {{0, 0, -12}, true},     // right behind
+      {{0, 0, -9.5f}, true},   // inside
+      {{0, 0, -8.9f}, false},  // before its near surface
+      {{0.5f, 0, -40}, true},  // far behind, inside the cone
+      {{5, 0, -40}, false},    // far behind, outside the cone
+      {{3, 0, -12}, false},    // beside it
+      {{0, 0, 12}, false},     // behind the eye
+      {{0, 0, 0}, false},      // the eye itself
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(BallHides(kAhead, c.point), c.hidden)
+        << c.point.x << " " << c.point.y << " " << c.point.z;
+}
+
+TEST(OcclusionTest, OnlyABallWhoseConeMeetsTheBodyAndThatIsNotBehindItMayHideIt) {
+  EXPECT_TRUE(MayHide(kAhead, {0, 0, -20}, 2));
+  EXPECT_TRUE(MayHide(kAhead, {2.5f, 0, -20}, 2));   // the cones overlap at the edge
+  EXPECT_FALSE(MayHide(kAhead, {8, 0, -20}, 2));     // off to the side
+  EXPECT_FALSE(MayHide(kAhead, {0, 0, -5}, 1));      // wholly in front of the ball
+  EXPECT_FALSE(MayHide({{0, 0, -1}, 2}, {0, 0, -20}, 1));  // the eye inside the ball
+  EXPECT_FALSE(MayHide(kAhead, {0, 0, -0.5f}, 1));   // the eye inside the body
+}
+
+// The set a ball hides is convex: a triangle whose corners it hides, it hides whole.
+TEST(OcclusionTest, WhatHidesThreeCornersHidesTheTriangleBetweenThem) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> u(-1, 1), t(0, 1);
+  int triangles = 0;
+  for (int trial = 0; trial < 20000 && triangles < 500; ++trial) {
+    const OccluderBall ball{{u(random) * 3, u(random) * 3, -6 + u(random) * 4},
+                            0.5f + t(random)};
+    Vec3 corners[3];
+    bool all = true;
+    for (Vec3& c : corners) {
+      c = ball.centre * (0.8f + 2 * t(random)) + Vec3{u(random), u(random), u(random)} * 1.5f;
+      all = all && BallHides(ball, c);
+    }
+    if (!all) continue;
+    ++triangles;
+    for (int k = 0; k < 50; ++k) {
+      float a = t(random), b = t(random);
+      if (a + b > 1) a = 1 - a, b = 1 - b;
+      const Vec3 p = corners[0] + (corners[1] - corners[0]) * a + (corners[2] - corners[0]) * b;
+      // Shrinking the ball a hair allows for float rounding at the cone's edge.
+      EXPECT_TRUE(BallHides({ball.centre, ball.radius * 1.0001f}, p));
+    }
+  }
+  EXPECT_GE(triangles, 100);
+}
+
+TEST(OcclusionTest, OnlyTrianglesOneBallHidesWholeAreDropped) {
+  // Two balls side by side with a gap between their cones.
+  const OccluderBall balls[] = {{{-2, 0, -10}, 1}, {{2, 0, -10}, 1}};
+  const std::vector<Vec3> points = {
+      {-4, 0, -20}, {-4.5f, 0.5f, -20}, {-3.5f, -0.5f, -20},  // behind the left ball
+      {4, 0, -20},  {4.5f, 0.5f, -20},                        // behind the right ball
+      {0, 5, -20},                                            // behind nothing
+  };
+  std::vector<std::uint16_t> indices = {
+      0, 1, 2,  // hidden by the left ball: dropped
+      0, 3, 4,  // corners behind both, its middle behind the gap: kept
+      0, 1, 5,  // one corner in the open: kept
+      2, 0, 1,  // hidden again: dropped
+  };
+  std::vector<std::uint32_t> masks(points.size());
+  const std::size_t kept =
+      DropHiddenTriangles(points, Mat4::Identity(), indices, indices.size(), balls, masks);
+  ASSERT_EQ(kept, 6u);
+  EXPECT_EQ(std::vector<std::uint16_t>(indices.begin(), indices.begin() + 6),
+            (std::vector<std::uint16_t>{0, 3, 4, 0, 1, 5}));
+  // Placed by a matrix: the same triangles moved out of the cones are all kept.
+  const std::size_t moved = DropHiddenTriangles(points, Mat4::Translation({0, 10, 0}), indices,
+                                                kept, balls, masks);
+  EXPECT_EQ(moved, kept);
+}
+
+}  // namespace
+}  // namespace gd
