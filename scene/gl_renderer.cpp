@@ -104,7 +104,7 @@ void GLRenderer::WarmUp(TGLSceneViewer& viewer,
                         std::span<const TGLBaseSceneObject* const> objects) {
   if (viewer.Camera == nullptr) return;
   PushFrameState(viewer);
-  glScissor(0, 0, 0, 0);  // every pixel is left as it was
+  SetScissor({0, 0, 0, 0});  // every pixel is left as it was
   SetUpScene(viewer, *viewer.Camera);
   for (const TGLBaseSceneObject* object : objects) {
     const Mat4 model_view = view_ * object->LocalMatrix();
@@ -125,7 +125,8 @@ void GLRenderer::PushFrameState(TGLSceneViewer& viewer) {
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glViewport(viewer.ViewportX, viewer.ViewportY, viewer.Width(), viewer.Height());
-  glScissor(viewer.ViewportX, viewer.ViewportY, viewer.Width(), viewer.Height());
+  SetScissor({viewer.ViewportX, viewer.ViewportY, viewer.ViewportX + viewer.Width(),
+              viewer.ViewportY + viewer.Height()});
   glEnable(GL_SCISSOR_TEST);  // the clear stays inside the view
 }
 
@@ -268,6 +269,7 @@ void GLRenderer::FlushSolids() {
     }
   }
   glPopClientAttrib();
+  ApplyScissor(base_scissor_);
   bound_solid_ = nullptr;
   occluders_.clear();
   occluder_owners_.clear();
@@ -330,12 +332,57 @@ void GLRenderer::DrawPipe(const TGLPipe& pipe, const Mat4& model_view) {
     const Vec3& a = pipe.Nodes[i];
     const Vec3& b = pipe.Nodes[i + 1];
     if (a == b) continue;
+    if (!ScissorTube(model_view.TransformPoint(a), model_view.TransformPoint(b),
+                     pipe.Radius * MaxScale(model_view))) {
+      triangles_left_out_ += solid.solid->TriangleCount();
+      continue;
+    }
     const Mat4 segment = SegmentMatrix(a, b, pipe.Radius);
     glPushMatrix();
     glMultMatrixf(segment.m);
     DrawSolid(solid, model_view * segment, &pipe);
     glPopMatrix();
   }
+}
+
+// A bond's tube shows only where the atoms at its ends do not hold it: the scissor keeps
+// the rasterizer to the pixels of that part, which are the only ones it could change.
+// False when the atoms hold the whole tube.
+bool GLRenderer::ScissorTube(const Vec3& a, const Vec3& b, float radius) {
+  if (occluders_.empty() || solid_state_.front.PolygonMode != TPolygonMode::pmFill) return true;
+  const SegmentSpan span = UnhiddenSpan(a, b, radius, occluders_);
+  if (span.begin >= span.end) return false;
+  const Vec3 from = a + (b - a) * std::max(span.begin, 0.0f);
+  const Vec3 to = a + (b - a) * std::min(span.end, 1.0f);
+  const std::optional<PixelRect> pixels =
+      TubePixels(from, to, radius, frustum_, viewer_->Width(), viewer_->Height());
+  PixelRect rect = base_scissor_;
+  if (pixels) {
+    const int x = viewer_->ViewportX, y = viewer_->ViewportY;
+    rect = {std::max(rect.x0, pixels->x0 + x), std::max(rect.y0, pixels->y0 + y),
+            std::min(rect.x1, pixels->x1 + x), std::min(rect.y1, pixels->y1 + y)};
+    rect.x1 = std::max(rect.x1, rect.x0);
+    rect.y1 = std::max(rect.y1, rect.y0);
+  }
+  ApplyScissor(rect);
+  return true;
+}
+
+void GLRenderer::SetScissor(const PixelRect& rect) {
+  base_scissor_ = scissor_ = rect;
+  glScissor(rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0);
+}
+
+void GLRenderer::ApplyScissor(const PixelRect& rect) {
+  if (rect.x0 == scissor_.x0 && rect.y0 == scissor_.y0 && rect.x1 == scissor_.x1 &&
+      rect.y1 == scissor_.y1)
+    return;
+  glScissor(rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0);
+  scissor_ = rect;
+}
+
+float GLRenderer::MaxScale(const Mat4& m) {
+  return std::max({Length(m.Column(0)), Length(m.Column(1)), Length(m.Column(2))});
 }
 
 // Draws the triangles of a unit solid that can face the eye; `model_view` places it as the
@@ -405,9 +452,7 @@ std::size_t GLRenderer::DropHidden(const UnitSolid& solid, const Mat4& model_vie
                                    const void* owner, std::size_t count) {
   if (occluders_.empty()) return count;
   const Vec3 centre = model_view.TransformPoint(solid.bound_centre);
-  const float scale = std::max({Length(model_view.Column(0)), Length(model_view.Column(1)),
-                                Length(model_view.Column(2))});
-  const float radius = solid.bound_radius * scale;
+  const float radius = solid.bound_radius * MaxScale(model_view);
   candidates_.clear();
   for (std::size_t i = 0; i < occluders_.size() && candidates_.size() < kMaxOccluders; ++i)
     if (occluder_owners_[i] != owner && MayHide(occluders_[i], centre, radius))

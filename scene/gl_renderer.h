@@ -131,6 +131,11 @@ class GLRenderer {
   // Leaves out of front_indices_ the triangles a ball of another object hides whole.
   std::size_t DropHidden(const UnitSolid& solid, const Mat4& model_view, const void* owner,
                          std::size_t count);
+  bool ScissorTube(const Vec3& a, const Vec3& b, float radius);
+  // The scissor rectangle of the frame, and the one set now (the frame's or a tube's).
+  void SetScissor(const PixelRect& rect);
+  void ApplyScissor(const PixelRect& rect);
+  static float MaxScale(const Mat4& m);
   static int Divisions(int wanted, int least);
   void DrawSprite(const TGLSprite& sprite, const Mat4& model_view);
   void DrawHUDText(const TGLHUDText& text);
@@ -156,6 +161,7 @@ class GLRenderer {
   std::vector<std::uint16_t> front_indices_;  // a solid's triangles that can face the eye
   const UnitSolid* bound_solid_ = nullptr;    // whose vertex arrays are set
   SolidTriangles solid_triangles_ = SolidTriangles::kSeen;
+  PixelRect base_scissor_{0, 0, 0, 0}, scissor_{0, 0, 0, 0};
   std::size_t triangles_drawn_ = 0, triangles_left_out_ = 0;
   std::vector<OccluderBall> occluders_;       // of the run being drawn
   std::vector<const void*> occluder_owners_;  // the sphere each of them is

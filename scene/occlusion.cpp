@@ -67,4 +67,67 @@ std::size_t DropHiddenTriangles(std::span<const Vec3> vertices, const Mat4& to_e
   return kept;
 }
 
+namespace {
+
+// How far from `from` along the unit direction `d` the disc of `radius` about the axis stays
+// inside some ball, starting inside one; 0 when no ball holds the start.
+float HeldLength(const Vec3& from, const Vec3& d, float radius,
+                 std::span<const OccluderBall> balls) {
+  float held = 0;
+  for (const OccluderBall& ball : balls) {
+    // The disc lies in the ball where the axis lies within radius - r of its centre.
+    const float room = ball.radius - radius;
+    if (room <= 0) continue;
+    const Vec3 offset = from - ball.centre;
+    const float q = Dot(offset, offset) - room * room;
+    if (q > 0) continue;  // the start is not inside
+    const float p = Dot(d, offset);
+    held = std::max(held, -p + std::sqrt(std::max(0.0f, p * p - q)));
+  }
+  return held;
+}
+
+}  // namespace
+
+SegmentSpan UnhiddenSpan(const Vec3& a, const Vec3& b, float radius,
+                         std::span<const OccluderBall> balls) {
+  const float length = Length(b - a);
+  if (!(length > 0)) return {0, 1};
+  const Vec3 d = (b - a) * (1 / length);
+  return {HeldLength(a, d, radius, balls) / length, 1 - HeldLength(b, -d, radius, balls) / length};
+}
+
+std::optional<PixelRect> TubePixels(const Vec3& a, const Vec3& b, float radius,
+                                    const Frustum& frustum, int width, int height) {
+  // The box about the two end discs: along each axis a disc reaches radius * sin of the
+  // angle between that axis and the tube's.
+  const Vec3 d = Normalize(b - a);
+  const Vec3 reach{radius * std::sqrt(std::max(0.0f, 1 - d.x * d.x)),
+                   radius * std::sqrt(std::max(0.0f, 1 - d.y * d.y)),
+                   radius * std::sqrt(std::max(0.0f, 1 - d.z * d.z))};
+  const Vec3 lo{std::min(a.x, b.x) - reach.x, std::min(a.y, b.y) - reach.y,
+                std::min(a.z, b.z) - reach.z};
+  const Vec3 hi{std::max(a.x, b.x) + reach.x, std::max(a.y, b.y) + reach.y,
+                std::max(a.z, b.z) + reach.z};
+  if (-hi.z < frustum.znear * 1.001) return std::nullopt;
+  double x0 = 1e30, y0 = 1e30, x1 = -1e30, y1 = -1e30;
+  for (int corner = 0; corner < 8; ++corner) {
+    const double x = corner & 1 ? hi.x : lo.x, y = corner & 2 ? hi.y : lo.y;
+    const double z = corner & 4 ? hi.z : lo.z;
+    // glFrustum's projection, then the viewport.
+    const double nx = (2 * frustum.znear * x / -z - (frustum.right + frustum.left)) /
+                      (frustum.right - frustum.left);
+    const double ny = (2 * frustum.znear * y / -z - (frustum.top + frustum.bottom)) /
+                      (frustum.top - frustum.bottom);
+    const double wx = (nx + 1) / 2 * width, wy = (ny + 1) / 2 * height;
+    x0 = std::min(x0, wx), x1 = std::max(x1, wx);
+    y0 = std::min(y0, wy), y1 = std::max(y1, wy);
+  }
+  const auto clamp = [](double v, int limit) {
+    return static_cast<int>(std::clamp(v, -1.0, static_cast<double>(limit) + 1));
+  };
+  return PixelRect{clamp(std::floor(x0) - 2, width), clamp(std::floor(y0) - 2, height),
+                   clamp(std::ceil(x1) + 2, width), clamp(std::ceil(y1) + 2, height)};
+}
+
 }  // namespace gd

@@ -11,8 +11,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
+#include "scene/projection.h"
 #include "scene/vector_math.h"
 
 namespace gd {
@@ -39,5 +41,25 @@ std::size_t DropHiddenTriangles(std::span<const Vec3> vertices, const Mat4& to_e
                                 std::span<std::uint16_t> indices, std::size_t count,
                                 std::span<const OccluderBall> balls,
                                 std::span<std::uint32_t> masks);
+
+// A bond's tube runs from one atom's centre to the other's, and each end lies inside its
+// atom. Of the tube of `radius` about the segment from `a` to `b` (eye space), what no
+// single ball holds: the shares of the segment's length where it begins and ends, begin >=
+// end when the balls hold it whole.
+struct SegmentSpan {
+  float begin, end;
+};
+SegmentSpan UnhiddenSpan(const Vec3& a, const Vec3& b, float radius,
+                         std::span<const OccluderBall> balls);
+
+// A rectangle of window pixels, GL's way up (row 0 at the bottom); x1 and y1 excluded.
+struct PixelRect {
+  int x0, y0, x1, y1;
+};
+// The pixels the tube of `radius` about the segment from `a` to `b` (eye space) can cover
+// in a view of `width` x `height` pixels drawn with `frustum`, with a margin of a pixel
+// or more; nothing when the tube reaches the near plane.
+std::optional<PixelRect> TubePixels(const Vec3& a, const Vec3& b, float radius,
+                                    const Frustum& frustum, int width, int height);
 
 }  // namespace gd

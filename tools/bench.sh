@@ -101,7 +101,8 @@ cleanup() {
 trap cleanup EXIT
 if [ "${GD_BENCH_USE_DISPLAY:-}" != 1 ]; then
   for n in $(seq 200 260); do [ -e /tmp/.X$n-lock ] || { display=:$n; break; }; done
-  Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
+  # No X screen saver or DPMS: the saver ends when they turn on (after 10 idle minutes).
+  Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp -noreset -s 0 -dpms >/dev/null 2>&1 &
   xvfb_pid=$!
   export DISPLAY=$display
   for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done

@@ -34,7 +34,8 @@ trap cleanup EXIT
 
 for d in $(shuf -i 200-899 -n 40); do
   [ -e "/tmp/.X$d-lock" ] && continue
-  Xvfb ":$d" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+  # No X screen saver or DPMS: the saver ends when they turn on (after 10 idle minutes).
+  Xvfb ":$d" -screen 0 1920x1080x24 -nolisten tcp -noreset -s 0 -dpms >/dev/null 2>&1 &
   pids+=($!)
   export DISPLAY=:$d
   for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break 2; sleep 0.05; done

@@ -12,7 +12,8 @@ minutes=${2:-10}
 shots=${GD_SOAK_SHOTS:-/tmp}
 work=$(mktemp -d /tmp/gd-soak.XXXXXX)
 export DISPLAY=:${GD_SOAK_DISPLAY:-99}
-Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+# No X screen saver or DPMS: the saver ends when they turn on (after 10 idle minutes).
+Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp -noreset -s 0 -dpms >/dev/null 2>&1 &
 xvfb=$!
 saver=
 cleanup() {

@@ -1,11 +1,13 @@
 // What the renderer leaves out of a solid before GL sees it: the triangles facing away from
-// the eye and those a nearer ball hides whole. Leaving out one that shows would cut a hole
+// the eye and those a nearer ball hides whole, and the ends of a bond's tube inside its
+// atoms. Leaving out one that shows would cut a hole
 // in an atom, so the checks here are that nothing seen is ever left out, over many eyes and
 // balls, and that what is left out is a good share.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -167,6 +169,60 @@ TEST(OcclusionTest, OnlyTrianglesOneBallHidesWholeAreDropped) {
   const std::size_t moved = DropHiddenTriangles(points, Mat4::Translation({0, 10, 0}), indices,
                                                 kept, balls, masks);
   EXPECT_EQ(moved, kept);
+}
+
+TEST(OcclusionTest, ATubeShowsOnlyBetweenTheBallsAtItsEnds) {
+  const Vec3 a{0, 0, -10}, b{2, 0, -10};
+  const OccluderBall at_a{a, 0.5f}, at_b{b, 0.5f};
+  const struct {
+    std::vector<OccluderBall> balls;
+    float begin, end;
+  } cases[] = {
+      {{}, 0, 1},
+      {{at_a}, 0.2f, 1},        // the disc of 0.1 stays in the ball for 0.4 of 2
+      {{at_a, at_b}, 0.2f, 0.8f},
+      {{{a, 0.05f}}, 0, 1},     // a ball thinner than the tube holds none of it
+      {{{{0, 3, -10}, 1}}, 0, 1},  // a ball off the tube
+  };
+  for (const auto& c : cases) {
+    const SegmentSpan span = UnhiddenSpan(a, b, 0.1f, c.balls);
+    EXPECT_NEAR(span.begin, c.begin, 1e-5f);
+    EXPECT_NEAR(span.end, c.end, 1e-5f);
+  }
+  const OccluderBall whole[] = {{{1, 0, -10}, 2}};
+  const SegmentSpan held = UnhiddenSpan(a, b, 0.1f, whole);
+  EXPECT_GE(held.begin, held.end);
+}
+
+TEST(OcclusionTest, TheTubesPixelsHoldEveryPointOfItsSurface) {
+  const Frustum frustum = FocalLengthFrustum(640, 480, 50, 100);
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> u(-1, 1), t(0, 1);
+  for (int trial = 0; trial < 200; ++trial) {
+    const Vec3 a{u(random) * 3, u(random) * 3, -8 + u(random) * 4};
+    const Vec3 b = a + Vec3{u(random), u(random), u(random)} * 2;
+    const float radius = 0.05f + 0.3f * t(random);
+    const std::optional<PixelRect> rect = TubePixels(a, b, radius, frustum, 640, 480);
+    ASSERT_TRUE(rect.has_value());
+    const Vec3 d = Normalize(b - a);
+    const Vec3 side = Normalize(Cross(d, std::fabs(d.x) < 0.9f ? Vec3{1, 0, 0} : Vec3{0, 1, 0}));
+    const Vec3 up = Cross(d, side);
+    for (int k = 0; k < 100; ++k) {
+      const float angle = 6.2831853f * t(random);
+      const Vec3 p = a + (b - a) * t(random) +
+                     (side * std::cos(angle) + up * std::sin(angle)) * radius;
+      const double nx = (2 * frustum.znear * p.x / -p.z) / (frustum.right - frustum.left);
+      const double ny = (2 * frustum.znear * p.y / -p.z) / (frustum.top - frustum.bottom);
+      const double x = (nx + 1) / 2 * 640, y = (ny + 1) / 2 * 480;
+      if (x < 0 || x >= 640 || y < 0 || y >= 480) continue;
+      EXPECT_GE(x, rect->x0 + 1);
+      EXPECT_LE(x, rect->x1 - 1);
+      EXPECT_GE(y, rect->y0 + 1);
+      EXPECT_LE(y, rect->y1 - 1);
+    }
+  }
+  // A tube reaching to the near plane or behind the eye gets no rectangle.
+  EXPECT_FALSE(TubePixels({0, 0, -5}, {0, 0, 1}, 0.1f, frustum, 640, 480).has_value());
 }
 
 }  // namespace
