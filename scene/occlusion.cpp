@@ -123,6 +123,7 @@ std::optional<PixelRect> TubePixels(const Vec3& a, const Vec3& b, float radius,
     x0 = std::min(x0, wx), x1 = std::max(x1, wx);
     y0 = std::min(y0, wy), y1 = std::max(y1, wy);
   }
+  if (!std::isfinite(x0 + x1 + y0 + y1)) return std::nullopt;
   const auto clamp = [](double v, int limit) {
     return static_cast<int>(std::clamp(v, -1.0, static_cast<double>(limit) + 1));
   };

@@ -5,6 +5,7 @@
 #   bash tools/bench.sh [--size WxH] [--settle S] [--seconds S] [--molecules "caffeine lsd ..."]
 #                       [--looks "15:1 9:1 ..."] [--look-molecule NAME] [--saver PATH]
 #                       [--baseline PATH] [--peer-every N] [--no-peer] [--shots DIR]
+#                       [--rounds N]
 #
 # Builds what it needs, starts a virtual X display of the given size (default 1920x1080;
 # DISPLAY is used instead when GD_BENCH_USE_DISPLAY=1) and runs, one after another:
@@ -36,7 +37,9 @@
 # frames per CPU-second, peak resident memory (VmHWM), resident anonymous memory at the end
 # and each run's ratio to the floor run just before it; then the peer against the saver per
 # molecule with their median, and the median ratio to the floor of the saver's default look
-# and the worst look. It fails only when the allocation check (glimmerdrift_bench --check)
+# and the worst look. With --rounds N every molecule is measured N times (the order of saver
+# and peer still alternating) and the table gives each one's medians, which a shared,
+# noisy machine needs; with --baseline it also gives the baseline's and ours over it. It fails only when the allocation check (glimmerdrift_bench --check)
 # finds a frame that allocates.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -57,6 +60,7 @@ look_molecule=heroin
 saver=""
 baseline=""
 peer_every=1
+rounds=1
 shots=""
 while (($#)); do
   case "$1" in
@@ -70,6 +74,7 @@ while (($#)); do
     --baseline) baseline=$2; shift ;;
     --peer-every) peer_every=$2; shift ;;
     --no-peer) peer_every=0 ;;
+    --rounds) rounds=$2; shift ;;
     --shots) shots=$2; shift ;;
     *) echo "bench.sh: unknown option $1" >&2; exit 2 ;;
   esac
@@ -163,7 +168,7 @@ echo "== molecules, default look, ${size}, measured ${settle} s to" \
   "$(awk -v a="$settle" -v b="$seconds" 'BEGIN { print a + b }') s after start =="
 run lit floor 1 -- "$floor" --lit
 i=0
-for m in $molecules; do
+for m in $(for _ in $(seq "$rounds"); do echo $molecules; done); do
   with_peer=$((peer_every > 0 && i % peer_every == 0))
   peer_first=$((with_peer && (i / peer_every) % 2))
   if ((peer_first)); then run_peer "$m"; fi
@@ -204,12 +209,19 @@ awk '
     r = ms / floor_ms
     printf "%-8s %-22s %5.2fx floor   memory over the floor: peak %+6.1f MiB, anon %+6.1f MiB\n",
            $1, $2, r, (v["peak_kib"] - floor_peak) / 1024, (v["anon_kib"] - floor_anon) / 1024
-    if ($1 == "saver") { sr[++ns] = r; sms[ns] = ms; ours_ms[$2] = ms; ours_cover[$2] = v["cover"];
-                         order[++nm] = $2; ours_late[$2] = v["capped_clock_s"] < 20 }
+    if ($1 == "saver") { sr[++ns] = r; sms[ns] = ms; add(ours, $2, ms); add(ours_c, $2, v["cover"])
+                         if (!($2 in seen)) { seen[$2] = 1; order[++nm] = $2 }
+                         ours_late[$2] += v["capped_clock_s"] < 20 }
     if ($1 == "look" && r > worst) { worst = r; worst_look = $2 }
-    if ($1 == "peer") { pr[++np] = r; peer_ms[$2] = ms; peer_cover[$2] = v["cover"] }
+    if ($1 == "peer") { pr[++np] = r; add(peer, $2, ms); add(peer_c, $2, v["cover"]) }
     if ($1 == "peer-own") { own_ms = ms; own_r = r; own_cover = v["cover"] }
-    if ($1 == "base") { br[++nb] = r }
+    if ($1 == "base") { br[++nb] = r; add(base, $2, ms) }
+  }
+  # Lists per molecule: list[m, 0] counts, list[m, 1..] the values.
+  function add(list, m, value) { list[m, ++list[m, 0]] = value }
+  function med(list, m,   i, t) {
+    for (i = 1; i <= list[m, 0]; ++i) t[i] = list[m, i]
+    return list[m, 0] ? median(t, list[m, 0]) : 0
   }
   function median(a, n,   i, j, t) {
     for (i = 2; i <= n; ++i) for (j = i; j > 1 && a[j - 1] > a[j]; --j) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
@@ -237,22 +249,28 @@ awk '
            "/share"
     for (k = 1; k <= nm; ++k) {
       m = order[k]
-      if (!(m in peer_ms)) continue
-      ratio[++nr] = peer_ms[m] / ours_ms[m]
-      late += ours_late[m]
-      line = sprintf("%-22s %7.2f%s %s %8.2f %s %9.2fx %s %s", m, ours_ms[m],
-                     ours_late[m] ? "*" : " ", share(ours_cover[m]),
-                     peer_ms[m], share(peer_cover[m]), ratio[nr],
-                     per_share(ours_ms[m], ours_cover[m]), per_share(peer_ms[m], peer_cover[m]))
-      if (ours_cover[m] > 0 && peer_cover[m] > 0) {
-        per[++npr] = (peer_ms[m] / peer_cover[m]) / (ours_ms[m] / ours_cover[m])
+      if (!peer[m, 0]) continue
+      ours_ms = med(ours, m); peer_ms = med(peer, m)
+      ours_cover = med(ours_c, m); peer_cover = med(peer_c, m)
+      ratio[++nr] = peer_ms / ours_ms
+      late += ours_late[m] > 0
+      line = sprintf("%-22s %7.2f%s %s %8.2f %s %9.2fx %s %s", m, ours_ms,
+                     ours_late[m] ? "*" : " ", share(ours_cover),
+                     peer_ms, share(peer_cover), ratio[nr],
+                     per_share(ours_ms, ours_cover), per_share(peer_ms, peer_cover))
+      if (ours_cover > 0 && peer_cover > 0) {
+        per[++npr] = (peer_ms / peer_cover) / (ours_ms / ours_cover)
         line = line sprintf(" %9.2fx", per[npr])
       }
+      if (base[m, 0]) line = line sprintf("   base %6.2f ms, ours %.2fx of it", med(base, m), ours_ms / med(base, m))
+      if (ours[m, 0] > 1) line = line sprintf("   (median of %d)", ours[m, 0])
+      if (nr == 1 || ratio[nr] < least) { least = ratio[nr]; least_m = m }
       print line
     }
     if (!nr) exit
     line = sprintf("%-22s %8s %7s %8s %7s %9.2fx", "median of " nr, "", "", "", "", median(ratio, nr))
     if (npr) line = line sprintf(" %9s %9s %9.2fx", "", "", median(per, npr))
     print line
+    if (nr) printf "least: %.2fx (%s)\n", least, least_m
     if (late) printf "* %d of %d: the saver%ss clock, which advances at most 50 ms a frame, was still before 20 s\n  when its window began: its fading help text was drawn in part of the window\n", late, nr, "\047"
   }' "$results"
