@@ -30,35 +30,68 @@ bool MayHide(const OccluderBall& ball, const Vec3& centre, float radius) {
   return Dot(ball.centre, centre) > cos_sum * ball_distance * body_distance;
 }
 
+namespace {
+
+std::uint32_t HidingBalls(std::span<const OccluderBall> balls, const Vec3& point) {
+  std::uint32_t mask = 0;
+  for (std::size_t b = 0; b < balls.size(); ++b)
+    if (BallHides(balls[b], point)) mask |= 1u << b;
+  return mask;
+}
+
+// Where balls overlap on screen, a triangle behind them may lie partly behind one and partly
+// behind another. It lies in the union of their hidden sets when one ball hides its three
+// corners (each set being convex), or when each of the four triangles its edges' midpoints
+// cut it into does, to `depth` splits. A corner no ball hides shows: the triangle is kept.
+// Two splits find most of what more would.
+bool UnionHides(std::span<const OccluderBall> balls, const Vec3& a, const Vec3& b,
+                const Vec3& c, std::uint32_t ma, std::uint32_t mb, std::uint32_t mc,
+                int depth) {
+  if ((ma & mb & mc) != 0) return true;
+  if (ma == 0 || mb == 0 || mc == 0 || depth == 0) return false;
+  const Vec3 ab = (a + b) * 0.5f, bc = (b + c) * 0.5f, ca = (c + a) * 0.5f;
+  const std::uint32_t mab = HidingBalls(balls, ab), mbc = HidingBalls(balls, bc),
+                      mca = HidingBalls(balls, ca);
+  return UnionHides(balls, a, ab, ca, ma, mab, mca, depth - 1) &&
+         UnionHides(balls, ab, b, bc, mab, mb, mbc, depth - 1) &&
+         UnionHides(balls, ca, bc, c, mca, mbc, mc, depth - 1) &&
+         UnionHides(balls, ab, bc, ca, mab, mbc, mca, depth - 1);
+}
+
+Vec3 ToEye(const Mat4& to_eye, const Vec3& p) {
+  const float* m = to_eye.m;
+  return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
+          m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+          m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
+}
+
+}  // namespace
+
 std::size_t DropHiddenTriangles(std::span<const Vec3> vertices, const Mat4& to_eye,
                                 std::span<std::uint16_t> indices, std::size_t count,
                                 std::span<const OccluderBall> balls,
                                 std::span<std::uint32_t> masks) {
-  const std::size_t used = std::min<std::size_t>(balls.size(), kMaxOccluders);
-  if (used == 0) return count;
+  balls = balls.first(std::min<std::size_t>(balls.size(), kMaxOccluders));
+  if (balls.empty()) return count;
   const std::size_t n = std::min(vertices.size(), masks.size());
   constexpr std::uint32_t kNotYet = 1u << kMaxOccluders;
   std::fill_n(masks.begin(), n, kNotYet);
   // Only the vertices of the triangles given: the far side's are not looked at.
   const auto mask_of = [&](std::uint16_t v) {
-    if (masks[v] == kNotYet) {
-      const Vec3& p = vertices[v];
-      const float* m = to_eye.m;
-      const Vec3 eye{m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
-                     m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
-                     m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
-      std::uint32_t mask = 0;
-      for (std::size_t b = 0; b < used; ++b)
-        if (BallHides(balls[b], eye)) mask |= 1u << b;
-      masks[v] = mask;
-    }
+    if (masks[v] == kNotYet) masks[v] = HidingBalls(balls, ToEye(to_eye, vertices[v]));
     return masks[v];
   };
   std::size_t kept = 0;
   for (std::size_t i = 0; i + 2 < count; i += 3) {
     const std::uint16_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
-    const bool known = a < n && b < n && c < n;
-    if (known && (mask_of(a) & mask_of(b) & mask_of(c)) != 0) continue;
+    if (a < n && b < n && c < n) {
+      const std::uint32_t ma = mask_of(a), mb = mask_of(b), mc = mask_of(c);
+      if ((ma & mb & mc) != 0) continue;
+      if (ma != 0 && mb != 0 && mc != 0 &&
+          UnionHides(balls, ToEye(to_eye, vertices[a]), ToEye(to_eye, vertices[b]),
+                     ToEye(to_eye, vertices[c]), ma, mb, mc, 2))
+        continue;
+    }
     indices[kept] = a;
     indices[kept + 1] = b;
     indices[kept + 2] = c;

@@ -33,10 +33,11 @@ bool BallHides(const OccluderBall& ball, const Vec3& point);
 // space): their cones of sight overlap and the ball does not lie wholly behind the body.
 bool MayHide(const OccluderBall& ball, const Vec3& centre, float radius);
 
-// Keeps, of the first `count` indices (three per triangle), the triangles no single ball
-// hides whole, packed at the front, and returns how many indices remain. The indices refer
-// to `vertices`, which `to_eye` takes into eye space; `masks` has room for one per vertex.
-// At most kMaxOccluders balls are looked at.
+// Keeps, of the first `count` indices (three per triangle), the triangles the balls do not
+// hide whole (one ball, or several that overlap on screen each hiding a part), packed at
+// the front, and returns how many indices remain. The indices refer to `vertices`, which
+// `to_eye` takes into eye space; `masks` has room for one per vertex. At most
+// kMaxOccluders balls are looked at.
 std::size_t DropHiddenTriangles(std::span<const Vec3> vertices, const Mat4& to_eye,
                                 std::span<std::uint16_t> indices, std::size_t count,
                                 std::span<const OccluderBall> balls,

@@ -13,7 +13,8 @@
 // for an instruction count under callgrind with LP_NUM_THREADS=0 (tools/bench.sh --count):
 //   valgrind --tool=callgrind --toggle-collect='*MeasuredFrames*' glimmerdrift_snapshot ...
 // PART hides all but part of the scene: all, clear (no camera: the floor), no-hud,
-// no-particles, no-tubes, no-spheres.
+// no-particles, no-tubes, no-spheres. It then prints the triangles of the last frame drawn and
+// left out.
 #include <GL/gl.h>
 
 #include <cstdio>
@@ -96,6 +97,8 @@ int Measure(int argc, char** argv) {
       glFinish();
     }
     MeasuredFrames(renderer, form, frames);
+    std::fprintf(stderr, "triangles a frame: %zu drawn, %zu left out\n", renderer.TrianglesDrawn(),
+                 renderer.TrianglesLeftOut());
     renderer.ReleaseResources();
     return 0;
   }

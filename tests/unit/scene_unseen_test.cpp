@@ -145,17 +145,21 @@ TEST(OcclusionTest, WhatHidesThreeCornersHidesTheTriangleBetweenThem) {
   EXPECT_GE(triangles, 100);
 }
 
-TEST(OcclusionTest, OnlyTrianglesOneBallHidesWholeAreDropped) {
-  // Two balls side by side with a gap between their cones.
-  const OccluderBall balls[] = {{{-2, 0, -10}, 1}, {{2, 0, -10}, 1}};
+TEST(OcclusionTest, OnlyTrianglesTheBallsHideWholeAreDropped) {
+  // Two balls side by side with a gap between their cones, and two that overlap on screen.
+  const OccluderBall balls[] = {
+      {{-2, 0, -10}, 1}, {{2, 0, -10}, 1}, {{0, -8, -10}, 1}, {{0.8f, -8, -10}, 1}};
   const std::vector<Vec3> points = {
       {-4, 0, -20}, {-4.5f, 0.5f, -20}, {-3.5f, -0.5f, -20},  // behind the left ball
       {4, 0, -20},  {4.5f, 0.5f, -20},                        // behind the right ball
       {0, 5, -20},                                            // behind nothing
+      {-1.2f, -16, -20}, {2.8f, -16, -20}, {0.8f, -16.6f, -20},  // behind the pair
   };
   std::vector<std::uint16_t> indices = {
       0, 1, 2,  // hidden by the left ball: dropped
       0, 3, 4,  // corners behind both, its middle behind the gap: kept
+      6, 7, 8,  // its left corner behind one of the pair, its right behind the other,
+                // the rest behind one or the other: dropped
       0, 1, 5,  // one corner in the open: kept
       2, 0, 1,  // hidden again: dropped
   };
@@ -169,6 +173,52 @@ TEST(OcclusionTest, OnlyTrianglesOneBallHidesWholeAreDropped) {
   const std::size_t moved = DropHiddenTriangles(points, Mat4::Translation({0, 10, 0}), indices,
                                                 kept, balls, masks);
   EXPECT_EQ(moved, kept);
+
+  // Three balls, one before each corner, that reach past the edges' midpoints and leave a
+  // hole in the middle: every corner and midpoint is hidden, the centre shows.
+  const Vec3 corner[] = {{-1, -0.577f, -20}, {1, -0.577f, -20}, {0, 1.155f, -20}};
+  const OccluderBall ring[] = {
+      {corner[0] * 0.5f, 0.525f}, {corner[1] * 0.5f, 0.525f}, {corner[2] * 0.5f, 0.525f}};
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(BallHides(ring[i], (corner[i] + corner[(i + 1) % 3]) * 0.5f) &&
+                BallHides(ring[(i + 1) % 3], (corner[i] + corner[(i + 1) % 3]) * 0.5f));
+  ASSERT_FALSE(std::any_of(std::begin(ring), std::end(ring), [](const OccluderBall& ball) {
+    return BallHides(ball, {0, 0, -20});
+  }));
+  std::vector<std::uint16_t> holed = {0, 1, 2};
+  EXPECT_EQ(DropHiddenTriangles(corner, Mat4::Identity(), holed, 3, ring, masks), 3u);
+}
+
+// Every point of a dropped triangle lies behind some ball, over random clusters of balls
+// that overlap on screen, and a good share of the triangles behind them is dropped.
+TEST(OcclusionTest, WhatTheBallsDropTogetherLiesWhollyBehindThem) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> u(-1, 1), t(0, 1);
+  int dropped = 0, tried = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    std::vector<OccluderBall> balls;
+    for (int i = 0; i < 3; ++i)
+      balls.push_back({{u(random) * 1.2f, u(random) * 1.2f, -8 + u(random)}, 0.8f + 0.4f * t(random)});
+    const Vec3 middle = {u(random) * 2.4f, u(random) * 2.4f, -14 + u(random) * 3};
+    std::vector<Vec3> corners(3);
+    for (Vec3& c : corners) c = middle + Vec3{u(random), u(random), u(random) * 0.5f} * 1.2f;
+    std::vector<std::uint16_t> indices = {0, 1, 2};
+    std::vector<std::uint32_t> masks(3);
+    ++tried;
+    if (DropHiddenTriangles(corners, Mat4::Identity(), indices, 3, balls, masks) != 0) continue;
+    ++dropped;
+    for (int k = 0; k < 200; ++k) {
+      float a = t(random), b = t(random);
+      if (a + b > 1) a = 1 - a, b = 1 - b;
+      const Vec3 p = corners[0] + (corners[1] - corners[0]) * a + (corners[2] - corners[0]) * b;
+      // A hair larger, for float rounding at the cones' edges.
+      const bool hidden = std::any_of(balls.begin(), balls.end(), [&](const OccluderBall& ball) {
+        return BallHides({ball.centre, ball.radius * 1.0001f}, p);
+      });
+      ASSERT_TRUE(hidden) << "trial " << trial << " point " << k;
+    }
+  }
+  EXPECT_GE(dropped, tried / 20);
 }
 
 TEST(OcclusionTest, ATubeShowsOnlyBetweenTheBallsAtItsEnds) {
