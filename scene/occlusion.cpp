@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace gd {
 
@@ -32,10 +33,42 @@ bool MayHide(const OccluderBall& ball, const Vec3& centre, float radius) {
 
 namespace {
 
-std::uint32_t HidingBalls(std::span<const OccluderBall> balls, const Vec3& point) {
+// The balls' figures that BallHides needs, four balls to a row, for a loop that tests four
+// at once in vector registers. Places past the last ball never hide.
+struct BallRows {
+  using Four = float __attribute__((vector_size(16)));
+  using FourMask = std::int32_t __attribute__((vector_size(16)));
+  struct Row {
+    Four cx, cy, cz, r2, cc, cone;
+  };
+  explicit BallRows(std::span<const OccluderBall> balls) : count((balls.size() + 3) / 4) {
+    for (std::size_t b = 0; b < count * 4; ++b) {
+      const OccluderBall ball = b < balls.size() ? balls[b] : OccluderBall{{0, 0, 0}, 0};
+      Row& row = rows[b / 4];
+      const std::size_t i = b % 4;
+      row.cx[i] = ball.centre.x, row.cy[i] = ball.centre.y, row.cz[i] = ball.centre.z;
+      row.r2[i] = ball.radius * ball.radius;
+      row.cc[i] = Dot(ball.centre, ball.centre);
+      row.cone[i] = row.cc[i] - row.r2[i];
+    }
+  }
+  std::size_t count;
+  Row rows[(kMaxOccluders + 3) / 4];
+};
+
+// BallHides for every ball, as a mask; |p - c|^2 as |p|^2 - 2 c.p + |c|^2.
+std::uint32_t HidingBalls(const BallRows& balls, const Vec3& p) {
+  const float l2 = Dot(p, p);
   std::uint32_t mask = 0;
-  for (std::size_t b = 0; b < balls.size(); ++b)
-    if (BallHides(balls[b], point)) mask |= 1u << b;
+  for (std::size_t r = 0; r < balls.count; ++r) {
+    const BallRows::Row& row = balls.rows[r];
+    const BallRows::Four q = row.cx * p.x + row.cy * p.y + row.cz * p.z;
+    const BallRows::FourMask in_cone = (q > 0) & (q * q > row.cone * l2);
+    const BallRows::FourMask past = (q <= l2) | (l2 - 2 * q + row.cc <= row.r2);
+    const BallRows::FourMask hides = in_cone & past;
+    for (int i = 0; i < 4; ++i)
+      mask |= static_cast<std::uint32_t>(hides[i] & 1) << (r * 4 + i);
+  }
   return mask;
 }
 
@@ -44,7 +77,7 @@ std::uint32_t HidingBalls(std::span<const OccluderBall> balls, const Vec3& point
 // corners (each set being convex), or when each of the four triangles its edges' midpoints
 // cut it into does, to `depth` splits. A corner no ball hides shows: the triangle is kept.
 // Two splits find most of what more would.
-bool UnionHides(std::span<const OccluderBall> balls, const Vec3& a, const Vec3& b,
+bool UnionHides(const BallRows& balls, const Vec3& a, const Vec3& b,
                 const Vec3& c, std::uint32_t ma, std::uint32_t mb, std::uint32_t mc,
                 int depth) {
   if ((ma & mb & mc) != 0) return true;
@@ -71,14 +104,14 @@ std::size_t DropHiddenTriangles(std::span<const Vec3> vertices, const Mat4& to_e
                                 std::span<std::uint16_t> indices, std::size_t count,
                                 std::span<const OccluderBall> balls,
                                 std::span<std::uint32_t> masks) {
-  balls = balls.first(std::min<std::size_t>(balls.size(), kMaxOccluders));
   if (balls.empty()) return count;
+  const BallRows rows(balls.first(std::min<std::size_t>(balls.size(), kMaxOccluders)));
   const std::size_t n = std::min(vertices.size(), masks.size());
   constexpr std::uint32_t kNotYet = 1u << kMaxOccluders;
   std::fill_n(masks.begin(), n, kNotYet);
   // Only the vertices of the triangles given: the far side's are not looked at.
   const auto mask_of = [&](std::uint16_t v) {
-    if (masks[v] == kNotYet) masks[v] = HidingBalls(balls, ToEye(to_eye, vertices[v]));
+    if (masks[v] == kNotYet) masks[v] = HidingBalls(rows, ToEye(to_eye, vertices[v]));
     return masks[v];
   };
   std::size_t kept = 0;
@@ -88,7 +121,7 @@ std::size_t DropHiddenTriangles(std::span<const Vec3> vertices, const Mat4& to_e
       const std::uint32_t ma = mask_of(a), mb = mask_of(b), mc = mask_of(c);
       if ((ma & mb & mc) != 0) continue;
       if (ma != 0 && mb != 0 && mc != 0 &&
-          UnionHides(balls, ToEye(to_eye, vertices[a]), ToEye(to_eye, vertices[b]),
+          UnionHides(rows, ToEye(to_eye, vertices[a]), ToEye(to_eye, vertices[b]),
                      ToEye(to_eye, vertices[c]), ma, mb, mc, 2))
         continue;
     }

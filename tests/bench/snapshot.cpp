@@ -13,8 +13,9 @@
 // for an instruction count under callgrind with LP_NUM_THREADS=0 (tools/bench.sh --count):
 //   valgrind --tool=callgrind --toggle-collect='*MeasuredFrames*' glimmerdrift_snapshot ...
 // PART hides all but part of the scene: all, clear (no camera: the floor), no-hud,
-// no-particles, no-tubes, no-spheres. It then prints the triangles of the last frame drawn and
-// left out.
+// no-particles, no-tubes, no-spheres. RUN may also be MOLECULE@SECONDS (say melatonin@24),
+// with the default look and seed 1, as the benchmark runs it. It then prints the triangles
+// of the last frame drawn and left out.
 #include <GL/gl.h>
 
 #include <cstdio>
@@ -84,7 +85,14 @@ int Measure(int argc, char** argv) {
   const int frames = std::atoi(argv[4]);
   const int width = argc > 6 ? std::atoi(argv[5]) : 1920;
   const int height = argc > 6 ? std::atoi(argv[6]) : 1080;
-  for (const Run& run : kRuns) {
+  // Besides the fixed runs, MOLECULE@SECONDS: the default look, seed 1, as the benchmark.
+  const std::size_t at = name.find('@');
+  const std::string molecule = name.substr(0, at);
+  const Run any{name.c_str(), molecule.c_str(), 15, 1,
+                at == std::string::npos ? 0 : std::atof(name.c_str() + at + 1), false};
+  std::vector<Run> runs(std::begin(kRuns), std::end(kRuns));
+  if (at != std::string::npos) runs.push_back(any);
+  for (const Run& run : runs) {
     if (name != run.name) continue;
     gd::test::GlxWindow window(width, height);
     gd::test::SaverAtMoment saver(run, width, height);
