@@ -39,8 +39,10 @@
 # molecule with their median, and the median ratio to the floor of the saver's default look
 # and the worst look. With --rounds N every molecule is measured N times (the order of saver
 # and peer still alternating) and the table gives each one's medians, which a shared,
-# noisy machine needs; with --baseline it also gives the baseline's and ours over it. It fails only when the allocation check (glimmerdrift_bench --check)
-# finds a frame that allocates.
+# noisy machine needs, and the median of the ratios peer/saver within each round (run side
+# by side, so the machine's drift between rounds drops out); with --baseline it also gives
+# the baseline's and ours over it. It fails only when the allocation check
+# (glimmerdrift_bench --check) finds a frame that allocates.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -263,7 +265,15 @@ awk '
         line = line sprintf(" %9.2fx", per[npr])
       }
       if (base[m, 0]) line = line sprintf("   base %6.2f ms, ours %.2fx of it", med(base, m), ours_ms / med(base, m))
-      if (ours[m, 0] > 1) line = line sprintf("   (median of %d)", ours[m, 0])
+      if (ours[m, 0] > 1) {
+        # Each round runs the two side by side: the ratio within a round leaves out how
+        # the machine drifts between rounds.
+        n = 0
+        for (i = 1; i <= ours[m, 0] && i <= peer[m, 0]; ++i) paired[++n] = peer[m, i] / ours[m, i]
+        pr_m = median(paired, n)
+        line = line sprintf("   (median of %d; of the rounds%s own ratios %.2fx)", ours[m, 0], "\047", pr_m)
+        if (nr == 1 || pr_m < least_paired) { least_paired = pr_m; least_paired_m = m }
+      }
       if (nr == 1 || ratio[nr] < least) { least = ratio[nr]; least_m = m }
       print line
     }
@@ -272,5 +282,6 @@ awk '
     if (npr) line = line sprintf(" %9s %9s %9.2fx", "", "", median(per, npr))
     print line
     if (nr) printf "least: %.2fx (%s)\n", least, least_m
+    if (least_paired) printf "least of the rounds%s own ratios: %.2fx (%s)\n", "\047", least_paired, least_paired_m
     if (late) printf "* %d of %d: the saver%ss clock, which advances at most 50 ms a frame, was still before 20 s\n  when its window began: its fading help text was drawn in part of the window\n", late, nr, "\047"
   }' "$results"
