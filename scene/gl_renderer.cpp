@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "scene/gl.h"
 #include "scene/space_text.h"
@@ -411,7 +412,7 @@ void GLRenderer::DrawSolid(SolidEntry& entry, const Mat4& model_view, const void
   const std::uint16_t* indices = solid.indices.data();
   if (det != 0 && std::isfinite(det) && solid_triangles_ == SolidTriangles::kSeen) {
     const Vec3 eye = model_view.AffineInverse().Column(3);
-    count = FrontTriangles(solid, eye, det < 0, front_indices_);
+    count = FrontTriangles(solid, eye, det < 0, front_indices_, SnapMargin(solid, model_view));
     count = DropHidden(solid, model_view, owner, count);
     indices = front_indices_.data();
   }
@@ -419,6 +420,22 @@ void GLRenderer::DrawSolid(SolidEntry& entry, const Mat4& model_view, const void
   triangles_left_out_ += (solid.indices.size() - count) / 3;
   if (count > 0)
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT, indices);
+}
+
+float GLRenderer::SnapMargin(const UnitSolid& solid, const Mat4& model_view) {
+  const float reach = solid.bound_radius * MaxScale(model_view);
+  const float depth = -model_view.TransformPoint(solid.bound_centre).z;
+  // A solid the near plane cuts is clipped, and a clipped triangle can be any small.
+  if (!(depth - reach > frustum_.znear)) return std::numeric_limits<float>::infinity();
+  if (subpixel_bits_ < 0) glGetIntegerv(GL_SUBPIXEL_BITS, &subpixel_bits_);
+  return gd::SnapMargin(solid, model_view, depth - reach, depth + reach, FocalPixels().x,
+                        FocalPixels().y, subpixel_bits_);
+}
+
+Vec3 GLRenderer::FocalPixels() const {
+  return {static_cast<float>(viewer_->Width() * frustum_.znear / (frustum_.right - frustum_.left)),
+          static_cast<float>(viewer_->Height() * frustum_.znear / (frustum_.top - frustum_.bottom)),
+          0};
 }
 
 void GLRenderer::GatherOccluders() {
@@ -440,8 +457,10 @@ void GLRenderer::GatherOccluders() {
       continue;
     const UnitSolid& solid =
         *Solid(Divisions(sphere.Slices, 3), Divisions(sphere.Stacks, 2)).solid;
-    // A margin far above the depth buffer's steps, so that what it hides lies clearly behind.
-    const float inside = radius * (solid.inner_radius - 0.02f);
+    // A margin far above the depth buffer's steps, so that what it hides lies clearly behind,
+    // and a pixel, far above GL's rounding of window positions, so that it lies well inside.
+    const float pixel = (-centre.z + radius) / std::min(FocalPixels().x, FocalPixels().y);
+    const float inside = radius * (solid.inner_radius - 0.02f) - pixel;
     if (inside <= 0) continue;
     occluders_.push_back({centre, inside});
     occluder_owners_.push_back(&sphere);

@@ -131,6 +131,10 @@ class GLRenderer {
   // Leaves out of front_indices_ the triangles a ball of another object hides whole.
   std::size_t DropHidden(const UnitSolid& solid, const Mat4& model_view, const void* owner,
                          std::size_t count);
+  // FrontTriangles' margin for GL's rounding (SnapMargin in scene/unit_solid.h).
+  float SnapMargin(const UnitSolid& solid, const Mat4& model_view);
+  // Pixels a unit spans at depth 1, along x and along y.
+  Vec3 FocalPixels() const;
   bool ScissorTube(const Vec3& a, const Vec3& b, float radius);
   // The scissor rectangle of the frame, and the one set now (the frame's or a tube's).
   void SetScissor(const PixelRect& rect);
@@ -175,6 +179,7 @@ class GLRenderer {
   std::vector<MeshListEntry> mesh_lists_;
   unsigned glow_texture_ = 0;
   int npot_ = -1;  // unknown until a texture is made
+  int subpixel_bits_ = -1;  // GL_SUBPIXEL_BITS, asked once
 
   // Per frame; reused so a frame allocates nothing.
   const TGLSceneViewer* viewer_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace gd {
 namespace {
@@ -34,7 +35,7 @@ Vec3 Position(const UnitSolidVertex& v) {
 
 void Finish(UnitSolid& solid, const Vec3& bound_centre) {
   solid.planes.clear();
-  solid.reach = solid.bound_radius = 0;
+  solid.reach = solid.bound_radius = solid.max_perimeter = 0;
   solid.bound_centre = bound_centre;
   solid.points.clear();
   for (const UnitSolidVertex& v : solid.vertices) {
@@ -48,6 +49,8 @@ void Finish(UnitSolid& solid, const Vec3& bound_centre) {
     const Vec3 a = at(0);
     const Vec3 n = Cross(at(1) - a, at(2) - a);
     solid.planes.push_back({n, Dot(n, a), Length(n)});
+    solid.max_perimeter = std::max(
+        solid.max_perimeter, Length(at(1) - a) + Length(at(2) - at(1)) + Length(a - at(2)));
     // The pole's slivers have no plane to speak of.
     if (Length(n) > 1e-6f) solid.inner_radius = std::min(solid.inner_radius, Dot(n, a) / Length(n));
   }
@@ -92,7 +95,7 @@ UnitSolid UnitCylinder(int slices) {
 }
 
 std::size_t FrontTriangles(const UnitSolid& solid, const Vec3& eye, bool mirrored,
-                           std::span<std::uint16_t> out) {
+                           std::span<std::uint16_t> out, float snap_margin) {
   const float side = mirrored ? -1.0f : 1.0f;
   // |eye - a| is at most this for every vertex a.
   const float margin = kBackMargin * (Length(eye) + solid.reach);
@@ -100,7 +103,7 @@ std::size_t FrontTriangles(const UnitSolid& solid, const Vec3& eye, bool mirrore
   const std::uint16_t* triangle = solid.indices.data();
   for (const UnitSolid::Plane& p : solid.planes) {
     const float facing = side * (Dot(p.normal, eye) - p.offset);
-    if (facing >= -margin * p.length && n + 3 <= out.size()) {
+    if (!(facing < -std::max(margin * p.length, snap_margin)) && n + 3 <= out.size()) {
       out[n] = triangle[0];
       out[n + 1] = triangle[1];
       out[n + 2] = triangle[2];
@@ -109,6 +112,25 @@ std::size_t FrontTriangles(const UnitSolid& solid, const Vec3& eye, bool mirrore
     triangle += 3;
   }
   return n;
+}
+
+float SnapMargin(const UnitSolid& solid, const Mat4& model_view, float z_near, float z_far,
+                 float focal_x, float focal_y, int subpixel_bits) {
+  const Vec3 c0 = model_view.Column(0), c1 = model_view.Column(1), c2 = model_view.Column(2);
+  const double det = std::fabs(Dot(Cross(c0, c1), c2));
+  const double scale = std::max({Length(c0), Length(c1), Length(c2)});
+  const double f_lo = std::min(focal_x, focal_y), f_hi = std::max(focal_x, focal_y);
+  if (!(z_near > 0 && z_far >= z_near && det > 0 && f_lo > 0) || !std::isfinite(det * f_hi))
+    return std::numeric_limits<float>::infinity();
+  // With F the triangle's facing as FrontTriangles takes it: twice its window area is at
+  // least f_lo^2 det F / z_far^3 pixels; moving each corner by up to d pixels along x and
+  // y changes that by at most sqrt(2) d P + 8 d^2, P its perimeter in pixels, at most
+  // f_hi scale max_perimeter / z_near. d = 2^-bits, whether GL rounds or truncates.
+  const double d = std::ldexp(1.0, -std::clamp(subpixel_bits, 4, 16));
+  const double perimeter = f_hi * scale * solid.max_perimeter / z_near;
+  const double rounding = 1.5 * d * perimeter + 8 * d * d;
+  const double z3 = static_cast<double>(z_far) * z_far * z_far;
+  return static_cast<float>(rounding * z3 / (f_lo * f_lo * det));
 }
 
 }  // namespace gd

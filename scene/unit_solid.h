@@ -42,6 +42,7 @@ struct UnitSolid {
   };
   std::vector<Plane> planes;
   float reach = 0;         // the largest distance of a vertex from the origin
+  float max_perimeter = 0;  // of the largest triangle
   float inner_radius = 0;  // of the largest ball about the origin inside every face's plane
   Vec3 bound_centre{0, 0, 0};  // a ball holding every vertex
   float bound_radius = 0;
@@ -59,8 +60,19 @@ constexpr int kMaxUnitSolidDivisions = 255;
 // Writes into `out` (room for all of the solid's indices) the triangles of `solid` that can
 // face an eye at `eye` (in the solid's own coordinates) and returns how many indices it
 // wrote. `mirrored`: the solid's matrix turns it inside out (negative determinant), which
-// turns which side GL sees as the front.
+// turns which side GL sees as the front. `snap_margin` (SnapMargin) keeps those that GL's
+// rounding of window positions could turn to face the eye.
 std::size_t FrontTriangles(const UnitSolid& solid, const Vec3& eye, bool mirrored,
-                           std::span<std::uint16_t> out);
+                           std::span<std::uint16_t> out, float snap_margin = 0);
+
+// GL decides which way a triangle faces from its window positions, rounded to a grid of
+// sub-pixels (2^subpixel_bits a pixel, GL_SUBPIXEL_BITS, at least 4), so a triangle that
+// faces away from the eye by less than that rounding can be drawn; on a solid a pixel or
+// less across, that is many of them. The margin, for FrontTriangles, by which a triangle of
+// `solid` must face away to be culled whatever the rounding: placed by `model_view` (eye
+// space), its nearest and farthest points at depths `z_near` and `z_far` (> 0), `focal_x`
+// and `focal_y` pixels a unit at depth 1. Infinite when the depths do not allow culling.
+float SnapMargin(const UnitSolid& solid, const Mat4& model_view, float z_near, float z_far,
+                 float focal_x, float focal_y, int subpixel_bits);
 
 }  // namespace gd

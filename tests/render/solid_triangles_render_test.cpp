@@ -74,7 +74,7 @@ const Case kCases[] = {
     {{"ketamine-outlines", "ketamine", 19, 1, 6.0, false}, 0},
     {{"heroin-points", "heroin", 19, 5, 6.0, false}, 0},
     {{"cocaine-burst", "cocaine", 23, 1, 6.5, false}, 0.5},
-    {{"dopamine-pulse", "dopamine", 31, 6, 7.0, false}, 0.5},
+    {{"dopamine-pulse", "dopamine", 31, 6, 7.0, false}, 0.45},
     {{"morphine-zoom", "morphine", 29, 4, 7.0, false}, 0.5},
     {{"methadone-radii", "methadone", 0, 9, 6.5, false}, 0.5},
     {{"atropine-bonds", "atropine", 17, 8, 6.5, false}, 0.5},

@@ -87,6 +87,72 @@ TEST(UnitSolidTest, FromAfarAboutHalfTheSphereIsLeftOut) {
   EXPECT_LT(inside_out, 300u);
 }
 
+// Twice the signed window area of a triangle (counter-clockwise positive), its corners
+// placed by `m` and seen through a lens of `focal` pixels, each corner moved by `shift`.
+double WindowArea(const UnitSolid& solid, std::size_t first, const Mat4& m, double focal,
+                  const double (&shift)[3][2]) {
+  double x[3], y[3];
+  for (int k = 0; k < 3; ++k) {
+    const Vec3 p = m.TransformPoint(Corner(solid, first + k));
+    x[k] = focal * p.x / -p.z + shift[k][0];
+    y[k] = focal * p.y / -p.z + shift[k][1];
+  }
+  return (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
+}
+
+// GL culls by the winding of the rounded window positions. Solids from a twentieth of a
+// pixel to hundreds across, turned and mirrored: every triangle left out stays clockwise
+// however GL's rounding (16 or 256 steps a pixel) moves its corners, and on a large solid
+// the margin still leaves out most of the far side.
+TEST(UnitSolidTest, NoTriangleGLsRoundingCouldTurnToTheEyeIsLeftOut) {
+  std::mt19937 random(8);
+  std::uniform_real_distribution<float> unit(-1, 1);
+  constexpr double kFocal = 800;
+  for (const UnitSolid& solid : {UnitSphere(16, 16), UnitCylinder(16)}) {
+    std::vector<std::uint16_t> out(solid.indices.size());
+    for (const int bits : {4, 8}) {
+      const double d = std::ldexp(1.0, -bits);
+      for (int trial = 0; trial < 400; ++trial) {
+        // The solid's size on screen, 0.05 to 500 pixels, ten units ahead.
+        const float scale = 10 * std::pow(10.0f, 2 * unit(random) + 0.7f) / kFocal;
+        const Vec3 axis = Normalize(Vec3{unit(random), unit(random), unit(random) + 2});
+        const Vec3 stretch{scale * (trial % 2 ? -1 : 1), scale, scale * (1 + (trial % 3 == 0))};
+        const Mat4 m = Mat4::Translation({unit(random) * 3, unit(random) * 3, -10}) *
+                       Mat4::Rotation(axis, 3 * unit(random)) * Mat4::Scaling(stretch);
+        const float depth = -m.TransformPoint(solid.bound_centre).z;
+        const float reach = solid.bound_radius * std::max({scale, 2 * scale});
+        const float margin = SnapMargin(solid, m, depth - reach, depth + reach,
+                                        static_cast<float>(kFocal), static_cast<float>(kFocal),
+                                        bits);
+        const bool mirrored = trial % 2 == 1;
+        const std::size_t kept =
+            FrontTriangles(solid, m.AffineInverse().Column(3), mirrored, out, margin);
+        std::vector<bool> is_kept(solid.indices.size() / 3);
+        for (std::size_t i = 0, t = 0; i < kept; i += 3, ++t) {
+          while (!std::equal(&out[i], &out[i] + 3, &solid.indices[3 * t])) ++t;
+          is_kept[t] = true;
+        }
+        for (std::size_t t = 0; t < is_kept.size(); ++t) {
+          if (is_kept[t]) continue;
+          for (int moves = 0; moves < 64; ++moves) {
+            double shift[3][2];
+            for (int k = 0; k < 6; ++k) shift[k / 2][k % 2] = (moves >> k & 1) ? d : -d;
+            ASSERT_LT(WindowArea(solid, 3 * t, m, kFocal, shift), 0)
+                << "triangle " << t << ", " << scale * kFocal / 10 << " pixels, " << bits
+                << " bits";
+          }
+        }
+        // Well ahead of the eye, large on screen, at 256 steps a pixel: the margin keeps
+        // at most a tenth of the triangles more than the eye's side alone would.
+        if (scale * kFocal / 10 > 50 && bits == 8 && reach < depth / 4) {
+          const std::size_t plain = FrontTriangles(solid, m.AffineInverse().Column(3), mirrored, out);
+          EXPECT_LE(kept, plain + solid.indices.size() / 10) << scale * kFocal / 10 << " pixels";
+        }
+      }
+    }
+  }
+}
+
 // A ball of radius 1 ten units ahead of the eye (which looks down -z).
 constexpr OccluderBall kAhead{{0, 0, -10}, 1};
 
