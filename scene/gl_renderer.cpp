@@ -478,7 +478,7 @@ std::size_t GLRenderer::DropHidden(const UnitSolid& solid, const Mat4& model_vie
       candidates_.push_back(occluders_[i]);
   if (candidates_.empty()) return count;
   return DropHiddenTriangles(solid.points, model_view, front_indices_, count, candidates_,
-                             hidden_masks_);
+                             hidden_masks_, hidden_eyes_);
 }
 
 int GLRenderer::Divisions(int wanted, int least) {
@@ -732,6 +732,7 @@ GLRenderer::SolidEntry& GLRenderer::Solid(int slices, int stacks) {
   // Room for every triangle and vertex: no later frame allocates for them.
   front_indices_.resize(std::max(front_indices_.size(), entry.solid->indices.size()));
   hidden_masks_.resize(std::max(hidden_masks_.size(), entry.solid->vertices.size()));
+  hidden_eyes_.resize(hidden_masks_.size());
   return entry;
 }
 

@@ -171,6 +171,7 @@ class GLRenderer {
   std::vector<const void*> occluder_owners_;  // the sphere each of them is
   std::vector<OccluderBall> candidates_;      // those that may hide the solid being drawn
   std::vector<std::uint32_t> hidden_masks_;   // per vertex, the candidates that hide it
+  std::vector<Vec3> hidden_eyes_;             // and where it lies in eye space
   std::vector<TextureEntry> textures_;
   struct MeshListEntry {
     std::uint64_t serial;

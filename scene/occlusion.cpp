@@ -91,6 +91,19 @@ bool UnionHides(const BallRows& balls, const Vec3& a, const Vec3& b,
          UnionHides(balls, ab, bc, ca, mab, mbc, mca, depth - 1);
 }
 
+// Seen nearly edge-on, a triangle is a sliver on screen, and GL may give a pixel that it
+// covers only by its rounding a depth far out of the triangle's own, nearer than what hides
+// it: a speck of a hidden atom the picture has always had. Such a triangle is kept, so that
+// the speck stays where it was. The slivers seen were edge-on to a cosine of 2e-5, their
+// depth three units out; by that, one to this cosine is out by less than 0.01 units.
+constexpr float kEdgeOn = 0.01f;
+
+bool EdgeOn(const Vec3& a, const Vec3& b, const Vec3& c) {
+  const Vec3 n = Cross(b - a, c - a);
+  const float facing = Dot(n, a);
+  return facing * facing < kEdgeOn * kEdgeOn * Dot(n, n) * Dot(a, a);
+}
+
 Vec3 ToEye(const Mat4& to_eye, const Vec3& p) {
   const float* m = to_eye.m;
   return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
@@ -103,15 +116,18 @@ Vec3 ToEye(const Mat4& to_eye, const Vec3& p) {
 std::size_t DropHiddenTriangles(std::span<const Vec3> vertices, const Mat4& to_eye,
                                 std::span<std::uint16_t> indices, std::size_t count,
                                 std::span<const OccluderBall> balls,
-                                std::span<std::uint32_t> masks) {
+                                std::span<std::uint32_t> masks, std::span<Vec3> eyes) {
   if (balls.empty()) return count;
   const BallRows rows(balls.first(std::min<std::size_t>(balls.size(), kMaxOccluders)));
-  const std::size_t n = std::min(vertices.size(), masks.size());
+  const std::size_t n = std::min({vertices.size(), masks.size(), eyes.size()});
   constexpr std::uint32_t kNotYet = 1u << kMaxOccluders;
   std::fill_n(masks.begin(), n, kNotYet);
   // Only the vertices of the triangles given: the far side's are not looked at.
   const auto mask_of = [&](std::uint16_t v) {
-    if (masks[v] == kNotYet) masks[v] = HidingBalls(rows, ToEye(to_eye, vertices[v]));
+    if (masks[v] == kNotYet) {
+      eyes[v] = ToEye(to_eye, vertices[v]);
+      masks[v] = HidingBalls(rows, eyes[v]);
+    }
     return masks[v];
   };
   std::size_t kept = 0;
@@ -119,10 +135,8 @@ std::size_t DropHiddenTriangles(std::span<const Vec3> vertices, const Mat4& to_e
     const std::uint16_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
     if (a < n && b < n && c < n) {
       const std::uint32_t ma = mask_of(a), mb = mask_of(b), mc = mask_of(c);
-      if ((ma & mb & mc) != 0) continue;
-      if (ma != 0 && mb != 0 && mc != 0 &&
-          UnionHides(rows, ToEye(to_eye, vertices[a]), ToEye(to_eye, vertices[b]),
-                     ToEye(to_eye, vertices[c]), ma, mb, mc, 2))
+      if (ma != 0 && mb != 0 && mc != 0 && !EdgeOn(eyes[a], eyes[b], eyes[c]) &&
+          ((ma & mb & mc) != 0 || UnionHides(rows, eyes[a], eyes[b], eyes[c], ma, mb, mc, 2)))
         continue;
     }
     indices[kept] = a;

@@ -36,12 +36,13 @@ bool MayHide(const OccluderBall& ball, const Vec3& centre, float radius);
 // Keeps, of the first `count` indices (three per triangle), the triangles the balls do not
 // hide whole (one ball, or several that overlap on screen each hiding a part), packed at
 // the front, and returns how many indices remain. The indices refer to `vertices`, which
-// `to_eye` takes into eye space; `masks` has room for one per vertex. At most
-// kMaxOccluders balls are looked at.
+// `to_eye` takes into eye space; `masks` and `eyes` have room for one per vertex. At most
+// kMaxOccluders balls are looked at. A triangle seen nearly edge-on is kept whatever hides
+// it: GL's rounding can give it a stray pixel in front.
 std::size_t DropHiddenTriangles(std::span<const Vec3> vertices, const Mat4& to_eye,
                                 std::span<std::uint16_t> indices, std::size_t count,
                                 std::span<const OccluderBall> balls,
-                                std::span<std::uint32_t> masks);
+                                std::span<std::uint32_t> masks, std::span<Vec3> eyes);
 
 // A bond's tube runs from one atom's centre to the other's, and each end lies inside its
 // atom. Of the tube of `radius` about the segment from `a` to `b` (eye space), what no

@@ -230,14 +230,15 @@ TEST(OcclusionTest, OnlyTrianglesTheBallsHideWholeAreDropped) {
       2, 0, 1,  // hidden again: dropped
   };
   std::vector<std::uint32_t> masks(points.size());
+  std::vector<Vec3> eyes(points.size());
   const std::size_t kept =
-      DropHiddenTriangles(points, Mat4::Identity(), indices, indices.size(), balls, masks);
+      DropHiddenTriangles(points, Mat4::Identity(), indices, indices.size(), balls, masks, eyes);
   ASSERT_EQ(kept, 6u);
   EXPECT_EQ(std::vector<std::uint16_t>(indices.begin(), indices.begin() + 6),
             (std::vector<std::uint16_t>{0, 3, 4, 0, 1, 5}));
   // Placed by a matrix: the same triangles moved out of the cones are all kept.
   const std::size_t moved = DropHiddenTriangles(points, Mat4::Translation({0, 10, 0}), indices,
-                                                kept, balls, masks);
+                                                kept, balls, masks, eyes);
   EXPECT_EQ(moved, kept);
 
   // Three balls, one before each corner, that reach past the edges' midpoints and leave a
@@ -252,7 +253,16 @@ TEST(OcclusionTest, OnlyTrianglesTheBallsHideWholeAreDropped) {
     return BallHides(ball, {0, 0, -20});
   }));
   std::vector<std::uint16_t> holed = {0, 1, 2};
-  EXPECT_EQ(DropHiddenTriangles(corner, Mat4::Identity(), holed, 3, ring, masks), 3u);
+  EXPECT_EQ(DropHiddenTriangles(corner, Mat4::Identity(), holed, 3, ring, masks, eyes), 3u);
+
+  // Behind the left ball but seen edge-on (two corners on one line of sight): kept; turned
+  // a little towards the eye: dropped.
+  for (const auto& [lean, kept_indices] : {std::pair{0.0f, 3u}, std::pair{0.3f, 0u}}) {
+    const std::vector<Vec3> sliver = {{-4, 0, -20}, {-4.1f - lean, 0, -20.5f}, {-4, 0.2f, -20}};
+    std::vector<std::uint16_t> one = {0, 1, 2};
+    EXPECT_EQ(DropHiddenTriangles(sliver, Mat4::Identity(), one, 3, balls, masks, eyes),
+              kept_indices) << lean;
+  }
 }
 
 // Every point of a dropped triangle lies behind some ball, over random clusters of balls
@@ -270,8 +280,10 @@ TEST(OcclusionTest, WhatTheBallsDropTogetherLiesWhollyBehindThem) {
     for (Vec3& c : corners) c = middle + Vec3{u(random), u(random), u(random) * 0.5f} * 1.2f;
     std::vector<std::uint16_t> indices = {0, 1, 2};
     std::vector<std::uint32_t> masks(3);
+    std::vector<Vec3> eyes(3);
     ++tried;
-    if (DropHiddenTriangles(corners, Mat4::Identity(), indices, 3, balls, masks) != 0) continue;
+    if (DropHiddenTriangles(corners, Mat4::Identity(), indices, 3, balls, masks, eyes) != 0)
+      continue;
     ++dropped;
     for (int k = 0; k < 200; ++k) {
       float a = t(random), b = t(random);
