@@ -222,9 +222,7 @@ void GLRenderer::DrawSubtree(const TGLBaseSceneObject& object, const Mat4& paren
     FlushSolids();
     BeginMaterial(material->Effective());
     glLoadMatrixf(model_view.m);
-    const double pixels_per_unit =
-        viewer_->Width() * frustum_.znear / (frustum_.right - frustum_.left);
-    batch_.Draw(object, model_view, static_cast<float>(pixels_per_unit));
+    batch_.Draw(object, model_view, FocalPixels().x);
     EndMaterial();
     return;
   }
@@ -428,8 +426,9 @@ float GLRenderer::SnapMargin(const UnitSolid& solid, const Mat4& model_view) {
   // A solid the near plane cuts is clipped, and a clipped triangle can be any small.
   if (!(depth - reach > frustum_.znear)) return std::numeric_limits<float>::infinity();
   if (subpixel_bits_ < 0) glGetIntegerv(GL_SUBPIXEL_BITS, &subpixel_bits_);
-  return gd::SnapMargin(solid, model_view, depth - reach, depth + reach, FocalPixels().x,
-                        FocalPixels().y, subpixel_bits_);
+  const Vec3 focal = FocalPixels();
+  return gd::SnapMargin(solid, model_view, depth - reach, depth + reach, focal.x, focal.y,
+                        subpixel_bits_);
 }
 
 Vec3 GLRenderer::FocalPixels() const {
@@ -459,7 +458,8 @@ void GLRenderer::GatherOccluders() {
         *Solid(Divisions(sphere.Slices, 3), Divisions(sphere.Stacks, 2)).solid;
     // A margin far above the depth buffer's steps, so that what it hides lies clearly behind,
     // and a pixel, far above GL's rounding of window positions, so that it lies well inside.
-    const float pixel = (-centre.z + radius) / std::min(FocalPixels().x, FocalPixels().y);
+    const Vec3 focal = FocalPixels();
+    const float pixel = (-centre.z + radius) / std::min(focal.x, focal.y);
     const float inside = radius * (solid.inner_radius - 0.02f) - pixel;
     if (inside <= 0) continue;
     occluders_.push_back({centre, inside});
