@@ -22,6 +22,9 @@ start_nested() {
 }
 start_nested
 xset s 600
+# A compact molecule in the default look: the lit pixels of a long one, turning, can lie far
+# to one side of the model's middle.
+export GLIMMERDRIFT_SEED=7 GLIMMERDRIFT_MOLECULE=caffeine GLIMMERDRIFT_LOOK=15
 
 # Lit pixels of a region of the nested screen: "count centre_x centre_y" of the non-black
 # pixels of a WxH+X+Y crop.
