@@ -166,6 +166,9 @@ const TGLBaseSceneObject& GLRenderer::SetUpScene(const TGLSceneViewer& viewer,
 void GLRenderer::SetUpProjection(const TGLSceneViewer& viewer, const TGLCamera& camera) {
   frustum_ =
       FocalLengthFrustum(viewer.Width(), viewer.Height(), camera.FocalLength(), camera.DepthOfView);
+  focal_pixels_ = {
+      static_cast<float>(viewer.Width() * frustum_.znear / (frustum_.right - frustum_.left)),
+      static_cast<float>(viewer.Height() * frustum_.znear / (frustum_.top - frustum_.bottom)), 0};
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glFrustum(frustum_.left, frustum_.right, frustum_.bottom, frustum_.top, frustum_.znear,
@@ -222,7 +225,7 @@ void GLRenderer::DrawSubtree(const TGLBaseSceneObject& object, const Mat4& paren
     FlushSolids();
     BeginMaterial(material->Effective());
     glLoadMatrixf(model_view.m);
-    batch_.Draw(object, model_view, FocalPixels().x);
+    batch_.Draw(object, model_view, focal_pixels_.x);
     EndMaterial();
     return;
   }
@@ -426,15 +429,8 @@ float GLRenderer::SnapMargin(const UnitSolid& solid, const Mat4& model_view) {
   // A solid the near plane cuts is clipped, and a clipped triangle can be any small.
   if (!(depth - reach > frustum_.znear)) return std::numeric_limits<float>::infinity();
   if (subpixel_bits_ < 0) glGetIntegerv(GL_SUBPIXEL_BITS, &subpixel_bits_);
-  const Vec3 focal = FocalPixels();
-  return gd::SnapMargin(solid, model_view, depth - reach, depth + reach, focal.x, focal.y,
-                        subpixel_bits_);
-}
-
-Vec3 GLRenderer::FocalPixels() const {
-  return {static_cast<float>(viewer_->Width() * frustum_.znear / (frustum_.right - frustum_.left)),
-          static_cast<float>(viewer_->Height() * frustum_.znear / (frustum_.top - frustum_.bottom)),
-          0};
+  return gd::SnapMargin(solid, model_view, depth - reach, depth + reach, focal_pixels_.x,
+                        focal_pixels_.y, subpixel_bits_);
 }
 
 void GLRenderer::GatherOccluders() {
@@ -458,8 +454,7 @@ void GLRenderer::GatherOccluders() {
         *Solid(Divisions(sphere.Slices, 3), Divisions(sphere.Stacks, 2)).solid;
     // A margin far above the depth buffer's steps, so that what it hides lies clearly behind,
     // and a pixel, far above GL's rounding of window positions, so that it lies well inside.
-    const Vec3 focal = FocalPixels();
-    const float pixel = (-centre.z + radius) / std::min(focal.x, focal.y);
+    const float pixel = (-centre.z + radius) / std::min(focal_pixels_.x, focal_pixels_.y);
     const float inside = radius * (solid.inner_radius - 0.02f) - pixel;
     if (inside <= 0) continue;
     occluders_.push_back({centre, inside});

@@ -133,8 +133,6 @@ class GLRenderer {
                          std::size_t count);
   // FrontTriangles' margin for GL's rounding (SnapMargin in scene/unit_solid.h).
   float SnapMargin(const UnitSolid& solid, const Mat4& model_view);
-  // Pixels a unit spans at depth 1, along x and along y.
-  Vec3 FocalPixels() const;
   bool ScissorTube(const Vec3& a, const Vec3& b, float radius);
   // The scissor rectangle of the frame, and the one set now (the frame's or a tube's).
   void SetScissor(const PixelRect& rect);
@@ -181,6 +179,7 @@ class GLRenderer {
   unsigned glow_texture_ = 0;
   int npot_ = -1;  // unknown until a texture is made
   int subpixel_bits_ = -1;  // GL_SUBPIXEL_BITS, asked once
+  Vec3 focal_pixels_{1, 1, 0};  // pixels a unit spans at depth 1, along x and y; per frame
 
   // Per frame; reused so a frame allocates nothing.
   const TGLSceneViewer* viewer_ = nullptr;
